@@ -1,0 +1,34 @@
+#include "bounded_text.h"
+
+std::string_view ColumnSlice(std::string_view text, int a, int b) {
+  if (a < 1) a = 1;
+  if (b < a || static_cast<std::size_t>(a) > text.size()) return {};
+  std::size_t first = static_cast<std::size_t>(a - 1);
+  std::size_t last = static_cast<std::size_t>(b) < text.size() ? b : text.size();
+  return text.substr(first, last - first);
+}
+
+bool TextEqual(std::string_view a, std::string_view b) { return a == b; }
+
+std::string Field(std::string_view text, int width) {
+  std::string out;
+  if (width > 0 && text.size() < static_cast<std::size_t>(width))
+    out.assign(static_cast<std::size_t>(width) - text.size(), ' ');
+  out.append(text);
+  return out;
+}
+
+std::string Field(long long number, int width) {
+  return Field(std::to_string(number), width);
+}
+
+void UpperCase(char* chars, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i)
+    if (chars[i] >= 'a' && chars[i] <= 'z') chars[i] = static_cast<char>(chars[i] - 32);
+}
+
+std::string UpperCased(std::string_view text) {
+  std::string out(text);
+  UpperCase(out.data(), out.size());
+  return out;
+}

@@ -1,0 +1,5 @@
+// Local date and time of day, asked for separately, the date first.
+#pragma once
+
+void GetDate(int& year, int& month, int& day);
+void GetTime(int& hour, int& minute);

@@ -1,0 +1,50 @@
+// The text console: an 80x25 screen model with the DOS console's wrap and scroll rules,
+// drawn lazily on the controlling terminal (/dev/tty) in UTF-8, never on standard output.
+// Rows and columns count from 1. Every operation here first acts on a pending
+// Ctrl-Break ("^C", a line end, terminal restored, exit 255).
+#pragma once
+
+#include <string_view>
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+
+struct ScreenCell {
+  unsigned char Char = ' ';  // code page 437
+  bool High = false;         // intensity bit
+};
+
+// Sets up the console: the model, the terminal if there is one, the handlers that restore
+// the terminal on every way out (exit, failure rule, signals) and SIGINT as Ctrl-Break.
+void ConsoleInit();
+
+void ClearScreen();       // every cell blank in the current intensity; cursor to 1,1
+void ClearToEndOfRow();   // from the cursor to column 80 of its row
+void GotoXY(int column, int row);  // ignored outside the screen
+int WhereX();
+int WhereY();
+void HighIntensity();
+void LowIntensity();
+
+// Writes code page 437 text at the cursor: past column 80 it goes on at column 1 of the
+// next row, and past row 25 the screen scrolls up one row. Control bytes are shown as
+// their code page 437 symbols, except that CR and LF act as the console's CR and LF.
+void ConsoleWrite(std::string_view text);
+// text, then a line end: column 1 of the next row, scrolling on row 25.
+void ConsoleWriteLine(std::string_view text = {});
+
+// The model, for tests and for drawing.
+const ScreenCell& CellAt(int column, int row);
+
+// Draws what changed since the last draw, now, and places the terminal cursor.
+void ConsoleDraw();
+
+// Draws, leaves the cursor at the model's cursor and restores the terminal's mode. Safe
+// to call more than once and from the exit paths.
+void ConsoleShutdown();
+
+// Acts on a pending Ctrl-Break; called by every console and keyboard operation.
+void CheckBreak();
+
+// Ctrl-Break now: "^C" and a line end at the cursor, drawn, terminal restored, exit 255.
+[[noreturn]] void BreakExit();

@@ -1,0 +1,16 @@
+// The keyboard: keys read in raw mode from /dev/tty (standard input when there is no
+// terminal). Function, cursor and Alt keys give two codes: 0, then the scan code at the
+// next read. Enter is 13, Backspace 8, a lone Esc 27; typed UTF-8 becomes code page 437.
+// Ctrl-C (0x03) is Ctrl-Break. The end of keyboard input is taken as Ctrl-Break.
+#pragma once
+
+#include "bounded_text.h"
+
+// One key code, without echo and without Enter. The console is drawn first.
+int ReadKey();
+
+// Reads a line with echo and editing: Backspace erases the last character, Esc the
+// whole line, function, cursor and control keys put nothing in, at most 126 characters
+// are taken, Enter ends it and moves the cursor to column 1 of the next row. The first
+// 80 characters are stored.
+void ReadConsoleLine(BoundedText<80>& line);

@@ -1,0 +1,60 @@
+// Text files under the system's rules: CR ends a line, a LF right after it belongs to the
+// line end (a lone LF is an ordinary character), the first Ctrl-Z ends the file, lines
+// are written with CR LF, and writes pass through a 128-byte buffer that reaches the disk
+// only when full or at close. Every operation returns a DOS error number, 0 on success.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "bounded_text.h"
+
+inline constexpr std::size_t kWriteBufferSize = 128;
+inline constexpr std::size_t kReadBufferSize = 65536;
+
+struct TextFile {
+  int Fd = -1;
+  bool Writing = false;
+  bool Ended = false;  // Ctrl-Z seen or physical end reached
+  std::size_t Pos = 0;
+  std::size_t Fill = 0;
+  char Buffer[kReadBufferSize];
+};
+
+// Opens name (a DOS name) for reading. A directory gives 5.
+int OpenRead(TextFile& file, std::string_view name);
+
+// Creates name for writing; an existing file is truncated. A read-only file (no owner
+// write permission) gives 5 for every user.
+int CreateWrite(TextFile& file, std::string_view name);
+
+// end becomes true when no character is left before the physical end or the first Ctrl-Z.
+int AtEnd(TextFile& file, bool& end);
+
+// The next character without consuming it, or -1 at the end.
+int PeekChar(TextFile& file, int& c);
+
+// Consumes one character (nothing at the end).
+int SkipChar(TextFile& file);
+
+// Reads one line: the characters before its CR (or the end), the first 80 kept, the rest
+// of the line and its line end skipped. At the end the line is empty.
+int ReadLine(TextFile& file, BoundedText<80>& line);
+
+// Skips the rest of the current line and its line end.
+int SkipLine(TextFile& file);
+
+// Appends text (no line end) / text and CR LF.
+int WriteText(TextFile& file, std::string_view text);
+int WriteLine(TextFile& file, std::string_view text = {});
+
+// Writes out what is buffered and closes the file.
+int Close(TextFile& file);
+
+// Deletes a file; a read-only file gives 5 for every user.
+int DeleteFile(std::string_view name);
+
+// True when name is not empty and names a file that can be opened for reading and closed
+// again; a directory, a missing path or any error gives false and leaves no trace.
+bool FileExists(std::string_view name);

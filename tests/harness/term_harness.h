@@ -1,0 +1,80 @@
+// Runs a program as a user sees it: in an 80x25 pseudo-terminal whose output is read
+// back through a real terminal emulator (libvterm), or with no terminal at all (as
+// from cron). Test-only.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+
+struct RunOptions {
+  std::vector<std::string> Argv;       // Argv[0] is the program's path
+  std::string Directory;               // working directory; empty: the test's own
+  std::vector<std::string> Env;        // "NAME=value" entries added to (or replacing
+                                       // those of) the test's environment
+  std::string StdoutFile;              // when set, standard output goes to this file
+                                       // instead of the terminal
+};
+
+struct TermSession {
+  pid_t Pid = -1;
+  int Master = -1;
+  VTerm* Term = nullptr;
+  bool Exited = false;
+  int Status = -1;        // exit status (or 128 + signal) once Exited
+  std::string Raw;        // every byte the program wrote to the terminal
+};
+
+// Starts the program in a new session whose controlling terminal is an 80x25 pty.
+// Returns false (with a gtest failure) when it cannot start.
+bool StartInTerminal(TermSession& session, const RunOptions& options);
+
+// Types bytes as the user would (UTF-8, escape sequences, "\r" for Enter).
+void SendKeys(TermSession& session, std::string_view bytes);
+
+// Feeds the program's output to the emulator until text (UTF-8) stands anywhere on the
+// screen, or on the given row when row > 0. False on timeout or when the program ended
+// without showing it.
+bool WaitForText(TermSession& session, std::string_view text, int row = 0,
+                 int timeout_ms = 10000);
+
+// Waits until the output has been quiet for quiet_ms (the program waits for a key).
+void WaitForQuiet(TermSession& session, int quiet_ms = 200, int timeout_ms = 10000);
+
+// Waits for the end of the program, reading all of its output; returns its exit status
+// (128 + signal number after a signal, -1 on timeout, after which it is killed).
+int WaitForExit(TermSession& session, int timeout_ms = 20000);
+
+// Row (1 to 25) as the emulator shows it, 80 characters of UTF-8, trailing blanks kept.
+std::string ScreenRow(TermSession& session, int row);
+// The whole screen, rows joined with "\n", trailing blanks of each row removed.
+std::string ScreenText(TermSession& session);
+// The character (as UTF-8) and the bold attribute of one cell, columns and rows from 1.
+std::string CellText(TermSession& session, int column, int row);
+bool CellBold(TermSession& session, int column, int row);
+// The emulator's cursor, columns and rows from 1.
+int CursorColumn(TermSession& session);
+int CursorRow(TermSession& session);
+
+// The terminal's mode flags at this moment, as the program left them (for the test of
+// the restore): true when the pty is in canonical mode with echo, as a shell leaves it.
+bool TerminalInCookedMode(TermSession& session);
+
+// Frees the emulator and kills a program still running.
+void EndSession(TermSession& session);
+
+// Runs a program with no controlling terminal (standard input from /dev/null), waits
+// for it and returns its exit status; its standard output goes to StdoutFile when set.
+int RunWithoutTerminal(const RunOptions& options, int timeout_ms = 60000);
+
+// A file's whole content, as bytes ("" when it cannot be read).
+std::string ReadFileBytes(const std::string& path);
+// Writes bytes to a file, creating or truncating it.
+void WriteFileBytes(const std::string& path, std::string_view bytes);
+// A new empty directory under the test temp directory, removed by nothing (CTest's
+// build tree is scratch).
+std::string MakeTempDir(std::string_view tag);
