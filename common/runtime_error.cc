@@ -1,1 +1,33 @@
-// placeholder
+#include "runtime_error.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string_view>
+
+#include "console.h"
+
+unsigned long FailurePosition(const std::source_location& site) {
+  // The segment names the source file (by its base name, so that a position does not
+  // depend on where the tree was built), the offset its line.
+  std::string_view file(site.file_name());
+  std::size_t slash = file.find_last_of('/');
+  if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
+  unsigned long hash = 2166136261u;
+  for (unsigned char c : file) hash = ((hash ^ c) * 16777619u) & 0xFFFFFFFFu;
+  unsigned long segment = (hash ^ (hash >> 16)) & 0xFFFF;
+  return (segment << 16) | (site.line() & 0xFFFF);
+}
+
+void RuntimeError(int error, std::source_location site) {
+  ConsoleShutdown();
+  unsigned long position = FailurePosition(site);
+  char report[64];
+  int n = std::snprintf(report, sizeof report, "Runtime error %03d at %04lX:%04lX.\r\n",
+                        error, position >> 16, position & 0xFFFF);
+  if (n > 0) {
+    ssize_t ignored = write(STDOUT_FILENO, report, static_cast<std::size_t>(n));
+    (void)ignored;
+  }
+  _exit(error);
+}

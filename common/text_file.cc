@@ -1,1 +1,204 @@
-// placeholder
+#include "text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "dos_error.h"
+#include "dos_path.h"
+
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+
+// A file without its owner's write permission is read-only for every user, root too.
+bool ReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+int Refill(TextFile& file) {
+  for (;;) {
+    ssize_t n = read(file.Fd, file.Buffer, sizeof file.Buffer);
+    if (n > 0) {
+      file.Pos = 0;
+      file.Fill = static_cast<std::size_t>(n);
+      return kOk;
+    }
+    if (n == 0) {
+      file.Ended = true;
+      return kOk;
+    }
+    if (errno != EINTR) return DosErrorFromErrno(errno);
+  }
+}
+
+// Writes out the buffered bytes. A disk that takes fewer bytes than written is 101.
+int Flush(TextFile& file) {
+  std::size_t done = 0;
+  while (done < file.Fill) {
+    ssize_t n = write(file.Fd, file.Buffer + done, file.Fill - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return DosErrorFromErrno(errno);
+    if (n == 0) return kDiskWriteError;
+    done += static_cast<std::size_t>(n);
+  }
+  file.Fill = 0;
+  return kOk;
+}
+
+void Reset(TextFile& file, int fd, bool writing) {
+  file.Fd = fd;
+  file.Writing = writing;
+  file.Ended = false;
+  file.Pos = 0;
+  file.Fill = 0;
+}
+
+}  // namespace
+
+int OpenRead(TextFile& file, std::string_view name) {
+  std::string path = ResolvePath(name);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return DosErrorForPath(errno, path.c_str());
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return kAccessDenied;
+  }
+  Reset(file, fd, false);
+  return kOk;
+}
+
+int CreateWrite(TextFile& file, std::string_view name) {
+  std::string path = ResolvePath(name);
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || ReadOnly(st)))
+    return kAccessDenied;
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return DosErrorForPath(errno, path.c_str());
+  Reset(file, fd, true);
+  return kOk;
+}
+
+int PeekChar(TextFile& file, int& c) {
+  c = -1;
+  if (file.Ended) return kOk;
+  if (file.Pos == file.Fill) {
+    if (int e = Refill(file)) return e;
+    if (file.Ended) return kOk;
+  }
+  char b = file.Buffer[file.Pos];
+  if (b == kCtrlZ) {
+    file.Ended = true;
+    return kOk;
+  }
+  c = static_cast<unsigned char>(b);
+  return kOk;
+}
+
+int SkipChar(TextFile& file) {
+  int c;
+  if (int e = PeekChar(file, c)) return e;
+  if (c >= 0) ++file.Pos;
+  return kOk;
+}
+
+int AtEnd(TextFile& file, bool& end) {
+  int c;
+  int e = PeekChar(file, c);
+  end = c < 0;
+  return e;
+}
+
+namespace {
+
+// Consumes the characters up to the line's CR and its line end; the first max of them
+// are kept in out (when out is given).
+int ConsumeLine(TextFile& file, char* out, std::size_t max, std::size_t& kept) {
+  kept = 0;
+  for (;;) {
+    if (file.Ended) return kOk;
+    if (file.Pos == file.Fill) {
+      if (int e = Refill(file)) return e;
+      continue;
+    }
+    // Scan the buffered run up to CR or Ctrl-Z at once.
+    const char* start = file.Buffer + file.Pos;
+    const char* end = file.Buffer + file.Fill;
+    const char* p = start;
+    while (p < end && *p != '\r' && *p != kCtrlZ) ++p;
+    std::size_t run = static_cast<std::size_t>(p - start);
+    if (out != nullptr && kept < max) {
+      std::size_t take = run < max - kept ? run : max - kept;
+      for (std::size_t i = 0; i < take; ++i) out[kept + i] = start[i];
+      kept += take;
+    }
+    file.Pos += run;
+    if (p == end) continue;
+    if (*p == kCtrlZ) {
+      file.Ended = true;
+      return kOk;
+    }
+    ++file.Pos;  // the CR
+    int c;
+    if (int e = PeekChar(file, c)) return e;
+    if (c == '\n') ++file.Pos;
+    return kOk;
+  }
+}
+
+}  // namespace
+
+int ReadLine(TextFile& file, BoundedText<80>& line) {
+  std::size_t kept;
+  int e = ConsumeLine(file, line.Chars, sizeof line.Chars, kept);
+  line.Length = static_cast<std::uint8_t>(kept);
+  return e;
+}
+
+int SkipLine(TextFile& file) {
+  std::size_t kept;
+  return ConsumeLine(file, nullptr, 0, kept);
+}
+
+int WriteText(TextFile& file, std::string_view text) {
+  for (char c : text) {
+    if (file.Fill == kWriteBufferSize)
+      if (int e = Flush(file)) return e;
+    file.Buffer[file.Fill++] = c;
+  }
+  return kOk;
+}
+
+int WriteLine(TextFile& file, std::string_view text) {
+  if (int e = WriteText(file, text)) return e;
+  return WriteText(file, "\r\n");
+}
+
+int Close(TextFile& file) {
+  int result = kOk;
+  if (file.Writing) result = Flush(file);
+  if (close(file.Fd) != 0 && result == kOk) result = DosErrorFromErrno(errno);
+  file.Fd = -1;
+  return result;
+}
+
+int DeleteFile(std::string_view name) {
+  std::string path = ResolvePath(name);
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return DosErrorForPath(errno, path.c_str());
+  if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && ReadOnly(st))) return kAccessDenied;
+  if (unlink(path.c_str()) != 0) return DosErrorFromErrno(errno);
+  return kOk;
+}
+
+bool FileExists(std::string_view name) {
+  if (name.empty()) return false;
+  std::string path = ResolvePath(name);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool regular = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  return close(fd) == 0 && regular;
+}
