@@ -1,0 +1,180 @@
+#include "text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "test_dir.h"
+
+namespace {
+
+class TextFileTest : public testing::Test {
+ protected:
+  void SetUp() override { dir = NewTestDir(); }
+  std::string Path(const char* name) const { return dir + "/" + name; }
+
+  // Every line ReadLine gives until the end, and whether the end came after them.
+  std::vector<std::string> ReadAllLines(std::string_view bytes) {
+    PutFile(Path("IN.TXT"), bytes);
+    static TextFile file;
+    EXPECT_EQ(OpenRead(file, Path("IN.TXT")), 0);
+    std::vector<std::string> lines;
+    for (;;) {
+      bool end = false;
+      EXPECT_EQ(AtEnd(file, end), 0);
+      if (end) break;
+      BoundedText<80> line;
+      EXPECT_EQ(ReadLine(file, line), 0);
+      lines.emplace_back(line.View());
+    }
+    EXPECT_EQ(Close(file), 0);
+    return lines;
+  }
+
+  std::string dir;
+};
+
+struct ReadCase {
+  std::string Bytes;
+  std::vector<std::string> Lines;
+};
+
+class TextFileReadTest : public TextFileTest, public testing::WithParamInterface<ReadCase> {};
+
+TEST_P(TextFileReadTest, SplitsLinesByTheRules) {
+  EXPECT_EQ(ReadAllLines(GetParam().Bytes), GetParam().Lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextFileReadTest,
+    testing::Values(
+        ReadCase{"", {}},                                      // empty file
+        ReadCase{"A\r\nB\r\n", {"A", "B"}},                    // CR LF
+        ReadCase{"A\rB\r", {"A", "B"}},                        // CR alone ends a line
+        ReadCase{"A\nB\r\nC", {"A\nB", "C"}},                  // lone LF is a character
+        ReadCase{"A\r\n\r\nB", {"A", "", "B"}},                // empty middle line
+        ReadCase{"A\r\nB", {"A", "B"}},                        // last line without end
+        ReadCase{"A\r\n\x1A" "B\r\n", {"A"}},                  // Ctrl-Z ends the file
+        ReadCase{"\x1A" "A\r\n", {}},                          // Ctrl-Z first
+        ReadCase{"AB\x1A" "CD", {"AB"}},                       // Ctrl-Z inside a line
+        ReadCase{"A\r\r\n", {"A", ""}},                        // CR CR LF: an empty line
+        ReadCase{"A\n\r\n", {"A\n"}},                          // LF before the CR
+        ReadCase{std::string(100, 'x') + "\r\nB",              // long line: first 80
+                 {std::string(80, 'x'), "B"}},
+        ReadCase{std::string(80, 'y') + "\r\n", {std::string(80, 'y')}},
+        ReadCase{"\xFF\x94\x01\r\n", {"\xFF\x94\x01"}}));      // bytes as they are
+
+TEST_F(TextFileTest, LongLineAcrossReadBuffersIsCutAndSkipped) {
+  std::string big(kReadBufferSize * 2 + 17, 'z');
+  std::vector<std::string> lines = ReadAllLines(big + "\r\nNEXT\r\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::string(80, 'z'));
+  EXPECT_EQ(lines[1], "NEXT");
+}
+
+TEST_F(TextFileTest, CrLfSplitAcrossReadBuffers) {
+  std::string first(kReadBufferSize - 1, 'a');
+  std::vector<std::string> lines = ReadAllLines(first + "\r\nB\r\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "B");
+}
+
+TEST_F(TextFileTest, ReadAtTheEndGivesAnEmptyLine) {
+  PutFile(Path("IN.TXT"), "A\r\n");
+  static TextFile file;
+  ASSERT_EQ(OpenRead(file, Path("IN.TXT")), 0);
+  BoundedText<80> line;
+  ASSERT_EQ(ReadLine(file, line), 0);
+  ASSERT_EQ(ReadLine(file, line), 0);
+  EXPECT_EQ(line.View(), "");
+  ASSERT_EQ(ReadLine(file, line), 0);
+  EXPECT_EQ(line.View(), "");
+  EXPECT_EQ(Close(file), 0);
+}
+
+TEST_F(TextFileTest, PeekAndSkipStopAtCtrlZ) {
+  PutFile(Path("IN.TXT"), "1\x1A" "2");
+  static TextFile file;
+  ASSERT_EQ(OpenRead(file, Path("IN.TXT")), 0);
+  int c;
+  ASSERT_EQ(PeekChar(file, c), 0);
+  EXPECT_EQ(c, '1');
+  ASSERT_EQ(SkipChar(file), 0);
+  ASSERT_EQ(PeekChar(file, c), 0);
+  EXPECT_EQ(c, -1);
+  Close(file);
+}
+
+TEST_F(TextFileTest, WritesCrLfThroughA128ByteBuffer) {
+  static TextFile file;
+  ASSERT_EQ(CreateWrite(file, Path("OUT.TXT")), 0);
+  ASSERT_EQ(WriteLine(file, std::string(100, 'a')), 0);
+  EXPECT_EQ(FileSize(Path("OUT.TXT")), 0);  // still in the buffer
+  ASSERT_EQ(WriteLine(file, std::string(30, 'b')), 0);
+  EXPECT_EQ(FileSize(Path("OUT.TXT")), 128);  // the full buffer went out
+  ASSERT_EQ(Close(file), 0);
+  EXPECT_EQ(GetFile(Path("OUT.TXT")),
+            std::string(100, 'a') + "\r\n" + std::string(30, 'b') + "\r\n");
+}
+
+TEST_F(TextFileTest, CreateTruncatesAndEmptyLinesAreCrLf) {
+  PutFile(Path("OUT.TXT"), "old content that is longer");
+  static TextFile file;
+  ASSERT_EQ(CreateWrite(file, Path("OUT.TXT")), 0);
+  ASSERT_EQ(WriteLine(file), 0);
+  ASSERT_EQ(WriteText(file, "x"), 0);
+  ASSERT_EQ(Close(file), 0);
+  EXPECT_EQ(GetFile(Path("OUT.TXT")), "\r\nx");
+}
+
+TEST_F(TextFileTest, CreateReplacesAFileOfAnotherCase) {
+  PutFile(Path("proclam.dat"), "old");
+  static TextFile file;
+  ASSERT_EQ(CreateWrite(file, Path("PROCLAM.DAT")), 0);
+  ASSERT_EQ(WriteLine(file, "new"), 0);
+  ASSERT_EQ(Close(file), 0);
+  EXPECT_EQ(GetFile(Path("proclam.dat")), "new\r\n");
+  EXPECT_EQ(FileSize(Path("PROCLAM.DAT")), -1);
+}
+
+TEST_F(TextFileTest, FailuresGiveDosNumbers) {
+  static TextFile file;
+  mkdir(Path("SUB").c_str(), 0777);
+  PutFile(Path("RO.TXT"), "x");
+  chmod(Path("RO.TXT").c_str(), 0444);
+
+  EXPECT_EQ(OpenRead(file, Path("MISSING.TXT")), 2);
+  EXPECT_EQ(OpenRead(file, Path("NODIR/MISSING.TXT")), 3);
+  EXPECT_EQ(OpenRead(file, Path("SUB")), 5);
+  EXPECT_EQ(CreateWrite(file, Path("NODIR/NEW.TXT")), 3);
+  EXPECT_EQ(CreateWrite(file, Path("SUB")), 5);
+  EXPECT_EQ(CreateWrite(file, Path("RO.TXT")), 5);  // read-only, even for root
+  EXPECT_EQ(DeleteFile(Path("RO.TXT")), 5);
+  EXPECT_EQ(GetFile(Path("RO.TXT")), "x");
+  EXPECT_EQ(DeleteFile(Path("MISSING.TXT")), 2);
+  EXPECT_EQ(DeleteFile(Path("NODIR/X")), 3);
+  EXPECT_EQ(DeleteFile(Path("SUB")), 5);
+}
+
+TEST_F(TextFileTest, DeleteRemovesTheFileWhateverItsCase) {
+  PutFile(Path("proclam.dir"), "x");
+  EXPECT_EQ(DeleteFile(Path("PROCLAM.DIR")), 0);
+  EXPECT_EQ(FileSize(Path("proclam.dir")), -1);
+}
+
+TEST_F(TextFileTest, FileExists) {
+  PutFile(Path("EMPTY.TXT"), "");
+  PutFile(Path("lower.def"), "x");
+  mkdir(Path("SUB").c_str(), 0777);
+  EXPECT_TRUE(FileExists(Path("EMPTY.TXT")));
+  EXPECT_TRUE(FileExists(Path("LOWER.DEF")));
+  EXPECT_FALSE(FileExists(""));
+  EXPECT_FALSE(FileExists(Path("SUB")));
+  EXPECT_FALSE(FileExists(Path("MISSING")));
+  EXPECT_FALSE(FileExists(Path("NODIR/MISSING")));
+  EXPECT_FALSE(FileExists("Q:\\NO\\SUCH\\PATH.TXT"));
+}
+
+}  // namespace
