@@ -1,0 +1,29 @@
+// What the console and the keyboard share, and the line editor's step for tests.
+// Internal to the platform layer; programs use console.h and keyboard.h.
+#pragma once
+
+// The descriptor of the controlling terminal opened by ConsoleInit, -1 when there is
+// none (no ConsoleInit yet, or no terminal).
+int ConsoleTerminal();
+
+// Puts the terminal back into the mode it had before the first key read. Safe to call
+// any number of times and from a signal handler; does nothing when the mode was never
+// changed.
+void KeyboardRestore();
+
+// Writes text into the model without acting on a pending Ctrl-Break (for BreakExit).
+void ConsoleWriteModel(const char* text, int length);
+
+inline constexpr int kLineLimit = 126;  // characters one line may take
+
+// The line being read by ReadConsoleLine.
+struct LineEdit {
+  char Chars[kLineLimit] = {};
+  int Length = 0;
+};
+
+// Applies one key to the line and the screen: a character is taken and echoed (while
+// fewer than kLineLimit are held), 8 erases the last one, 27 the whole line, 13 writes
+// a line end and returns true. Every other key (0 for a two-code key whose scan code
+// was consumed, control keys) changes nothing.
+bool LineEditKey(LineEdit& edit, int key);
