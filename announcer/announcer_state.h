@@ -1,0 +1,52 @@
+// The announcer's global state for one run: the configuration read from PROCLAM.DEF,
+// the run state shared by the run sequence and the message writer, and the file table
+// of the previous snapshot.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "bounded_text.h"
+
+// The five values of PROCLAM.DEF and the prefix derived from the version.
+struct AnnouncerConfigValues {
+  BoundedText<80> MessageFile;  // line 1: the message file, passed to HIGH and IMPRT
+  bool Relayed = false;         // line 2: first character Y or y
+  BoundedText<80> FilerPath;    // line 3: the watched directory
+  BoundedText<80> UtiPath;      // line 4: the directory of the UTI programs
+  std::int32_t UtiVersion = 0;  // line 5: 1 or 2, kept as read
+  BoundedText<3> UtiPrefix;     // "RLY" for version 1, "UTI" otherwise
+};
+
+extern AnnouncerConfigValues AnnouncerConfig;
+
+// Run state. LogRow is the row of the most recent log line (7 before the first);
+// MessageNumber the number of the last message written (from HIGHNUM.TXT on); both
+// are kept as 32-bit values, so numbers past 32767 go on counting.
+extern std::int32_t LogRow;
+extern std::int32_t MessageNumber;
+extern bool AnyMessageWritten;
+
+// One remembered file of the previous snapshot: columns 1-12, 22-31 and 13-21.
+struct FileEntry {
+  BoundedText<12> Name;
+  BoundedText<12> Date;
+  BoundedText<12> Size;
+};
+
+// The previous snapshot, one row per line in file order; row i (1 to EntryCount) is
+// FileTable[i - 1]. The table grows with the snapshot. FileIndex maps a Name to the
+// first row that holds it, so that a look-up finds what a search from row 1 would.
+extern std::vector<FileEntry> FileTable;
+extern std::int32_t EntryCount;
+extern std::unordered_map<std::string, std::int32_t> FileIndex;
+
+// The first character of the most recent listing line that had one. Before the
+// listing has given such a line it is a blank, so leading empty lines count as
+// header lines.
+extern char LeadChar;
+
+// The snapshot of the watched directory: FilerPath followed by "\PROCLAM.DAT".
+std::string SnapshotName();

@@ -1,0 +1,47 @@
+#include "changes.h"
+
+#include <string>
+
+#include "announcement.h"
+#include "announcer_state.h"
+#include "console.h"
+#include "runtime_error.h"
+
+bool FindEntry(std::string_view line, std::int32_t& index) {
+  auto found = FileIndex.find(std::string(ColumnSlice(line, 1, 12)));
+  if (found == FileIndex.end()) return false;
+  index = found->second;
+  return true;
+}
+
+bool ClassifyLine(std::string_view line, ChangeKind& kind) {
+  std::int32_t index = 0;
+  if (!FindEntry(line, index)) {
+    kind = NewFile;
+    return true;
+  }
+  const FileEntry& entry = FileTable[static_cast<std::size_t>(index - 1)];
+  if (!TextEqual(entry.Date.View(), ColumnSlice(line, 22, 31))) {
+    kind = DateChanged;
+    return true;
+  }
+  if (!TextEqual(entry.Size.View(), ColumnSlice(line, 13, 21))) {
+    kind = SizeChanged;
+    return true;
+  }
+  return false;
+}
+
+void DetectChanges(TextFile& message_file, TextFile& snapshot) {
+  BoundedText<80> line;
+  for (;;) {
+    bool end = false;
+    Check(AtEnd(snapshot, end));
+    if (end) return;
+    Check(ReadLine(snapshot, line));
+    GotoXY(19, 7);
+    ConsoleWrite(Field(ColumnSlice(line.View(), 1, 12), 12));
+    ChangeKind kind = NewFile;
+    if (ClassifyLine(line.View(), kind)) WriteAnnouncement(message_file, kind, line);
+  }
+}

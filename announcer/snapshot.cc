@@ -1,0 +1,91 @@
+#include "snapshot.h"
+
+#include <string>
+
+#include "announcer_state.h"
+#include "console.h"
+#include "run_command.h"
+#include "runtime_error.h"
+#include "text_file.h"
+
+namespace {
+
+TextFile Listing;
+TextFile SnapshotOut;
+TextFile PreviousSnapshot;
+
+// Reads the next listing line; a line with a character becomes the new LeadChar.
+void ReadListingLine(BoundedText<80>& line) {
+  Check(ReadLine(Listing, line));
+  if (line.Length > 0) LeadChar = line.Chars[0];
+}
+
+bool ListingAtEnd() {
+  bool end = false;
+  Check(AtEnd(Listing, end));
+  return end;
+}
+
+}  // namespace
+
+void TakeSnapshot() {
+  std::string tail = "/C DIR ";
+  tail += AnnouncerConfig.FilerPath.View();
+  tail += " > PROCLAM.DIR";
+  RunCommand(tail);
+
+  Check(OpenRead(Listing, "PROCLAM.DIR"));
+  Check(CreateWrite(SnapshotOut, SnapshotName()));
+  GotoXY(1, 7);
+  LowIntensity();
+  ConsoleWrite("Reading File : ");
+  HighIntensity();
+
+  BoundedText<80> line;
+  ReadListingLine(line);  // the first line carries nothing that is needed
+  ReadListingLine(line);
+  while ((LeadChar == ' ' || LeadChar == '.') && !ListingAtEnd()) ReadListingLine(line);
+  for (;;) {
+    if (LeadChar == ' ') break;
+    // The listing's last line is no file line: a listing ends with its summary.
+    if (ListingAtEnd()) break;
+    if (line.View().find("<DIR>") == std::string_view::npos)
+      Check(WriteLine(SnapshotOut, line.View()));
+    GotoXY(16, 7);
+    ConsoleWrite(Field(ColumnSlice(line.View(), 1, 12), 12));
+    ReadListingLine(line);
+  }
+
+  Check(Close(SnapshotOut));
+  Check(Close(Listing));
+  Check(DeleteFile("PROCLAM.DIR"));
+}
+
+void AddFileEntry(std::string_view line) {
+  FileEntry entry;
+  StoreText(entry.Name, ColumnSlice(line, 1, 12));
+  StoreText(entry.Size, ColumnSlice(line, 13, 21));
+  StoreText(entry.Date, ColumnSlice(line, 22, 31));
+  FileTable.push_back(entry);
+  ++EntryCount;
+  // The first row with a name keeps it: a later equal name is never found.
+  FileIndex.emplace(std::string(entry.Name.View()), EntryCount);
+}
+
+void LoadPreviousSnapshot() {
+  std::string name = SnapshotName();
+  Check(OpenRead(PreviousSnapshot, name));
+  FileTable.clear();
+  FileIndex.clear();
+  EntryCount = 0;
+  BoundedText<80> line;
+  for (;;) {
+    bool end = false;
+    Check(AtEnd(PreviousSnapshot, end));
+    if (end) break;
+    Check(ReadLine(PreviousSnapshot, line));
+    AddFileEntry(line.View());
+  }
+  Check(Close(PreviousSnapshot));
+  Check(DeleteFile(name));
+}
