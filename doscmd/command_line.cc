@@ -1,0 +1,62 @@
+#include "command_line.h"
+
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::string_view tail) {
+  CommandLine line;
+  std::string_view rest = Trimmed(tail);
+  if (rest.size() < 2 || rest[0] != '/' || (rest[1] != 'C' && rest[1] != 'c')) {
+    return line;
+  }
+  line.HasSwitch = true;
+  rest.remove_prefix(2);
+  // The last '>' rather than the first: the announcer's tail is "DIR " + a configured
+  // host path + " > PROCLAM.DIR", and only its own file name is sure to hold no '>'.
+  std::size_t gt = rest.rfind('>');
+  if (gt != std::string_view::npos) {
+    line.Redirected = true;
+    line.Target = std::string(Trimmed(rest.substr(gt + 1)));
+    std::size_t command_end = gt;
+    if (gt > 0 && rest[gt - 1] == '>') {
+      line.Append = true;
+      command_end = gt - 1;
+    }
+    rest = rest.substr(0, command_end);
+  }
+  line.Command = std::string(Trimmed(rest));
+  return line;
+}
+
+std::vector<std::string> SplitWords(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    while (pos < text.size() && text[pos] == ' ') ++pos;
+    std::size_t end = text.find(' ', pos);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > pos) words.emplace_back(text.substr(pos, end - pos));
+    pos = end;
+  }
+  return words;
+}
+
+bool IsDirCommand(std::string_view command, std::string& path) {
+  std::string_view text = Trimmed(command);
+  if (text.size() < 3) return false;
+  for (int i = 0; i < 3; ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != "DIR"[i]) return false;
+  }
+  if (text.size() > 3 && text[3] != ' ') return false;
+  path = std::string(Trimmed(text.substr(3)));
+  return true;
+}

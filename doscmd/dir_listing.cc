@@ -1,0 +1,183 @@
+#include "dir_listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "bounded_text.h"
+#include "dos_path.h"
+#include "shown_name.h"
+
+namespace {
+
+constexpr char kLineEnd[] = "\r\n";
+constexpr long long kLargestDecimalSize = 999999999;
+constexpr char kBase62[] =
+    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+struct HostEntry {
+  std::string Name;
+  bool IsDirectory = false;
+  long long Size = 0;
+  std::time_t Mtime = 0;
+};
+
+std::string Padded(std::string_view text, std::size_t width) {
+  std::string out(text);
+  if (out.size() < width) out.append(width - out.size(), ' ');
+  return out;
+}
+
+// The host path as the "Directory of" line names it: absolute where the current
+// directory can be found.
+std::string AbsolutePath(const std::string& host_path) {
+  if (!host_path.empty() && host_path[0] == '/') return host_path;
+  std::vector<char> buffer(4096);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return host_path;
+    buffer.resize(buffer.size() * 2);
+  }
+  std::string cwd(buffer.data());
+  if (host_path.empty() || host_path == ".") return cwd;
+  if (cwd.back() != '/') cwd.push_back('/');
+  return cwd + host_path;
+}
+
+void AppendHeader(const std::string& shown_path, std::string& out) {
+  out += kLineEnd;
+  out += " Volume in drive C has no label";
+  out += kLineEnd;
+  out += " Directory of ";
+  out += ShownPath(shown_path);
+  out += kLineEnd;
+  out += kLineEnd;
+}
+
+// Every entry that is not hidden and is (or links to) a regular file or a directory,
+// one fstatat each.
+std::vector<HostEntry> ReadEntries(DIR* dir) {
+  std::vector<HostEntry> entries;
+  int fd = dirfd(dir);
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    struct stat st;
+    if (fstatat(fd, e->d_name, &st, 0) != 0) continue;  // a dangling link, or gone
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
+    HostEntry entry;
+    entry.Name = e->d_name;
+    entry.IsDirectory = S_ISDIR(st.st_mode);
+    entry.Size = static_cast<long long>(st.st_size);
+    entry.Mtime = st.st_mtime;
+    entries.push_back(std::move(entry));
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const HostEntry& a, const HostEntry& b) { return a.Name < b.Name; });
+  return entries;
+}
+
+}  // namespace
+
+std::string SizeField(long long size) {
+  if (size >= 0 && size <= kLargestDecimalSize) return Field(size, 9);
+  unsigned long long rest = static_cast<unsigned long long>(size);
+  std::string digits(8, '0');
+  for (int i = 7; i >= 0; --i) {
+    digits[i] = kBase62[rest % 62];
+    rest /= 62;
+  }
+  return '#' + digits;
+}
+
+std::string DateTimeField(std::time_t mtime) {
+  std::tm tm;
+  int month = 0, day = 0, year = 0, hour = 0, hour12 = 0, minute = 0;
+  if (localtime_r(&mtime, &tm) != nullptr) {
+    month = tm.tm_mon + 1;
+    day = tm.tm_mday;
+    year = ((tm.tm_year + 1900) % 100 + 100) % 100;
+    hour = tm.tm_hour;
+    hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    minute = tm.tm_min;
+  }
+  char date[40];
+  std::snprintf(date, sizeof date, "%d-%02d-%02d", month, day, year);
+  char text[64];
+  std::snprintf(text, sizeof text, "%10s  %2d:%02d%c", date, hour12, minute,
+                hour < 12 ? 'a' : 'p');
+  return text;
+}
+
+std::string EntryLine(const ShortName& short_name, bool is_directory, long long size,
+                      std::time_t mtime, std::string_view real_name) {
+  std::string line = Padded(short_name.Name, 8);
+  line += ' ';
+  line += Padded(short_name.Ext, 3);
+  line += is_directory ? "    <DIR>" : SizeField(size);
+  line += DateTimeField(mtime);
+  if (short_name.Aliased) {
+    line += "  ";
+    line += ShownName(real_name);
+  }
+  return line;
+}
+
+int ListDirectory(std::string_view dos_path, std::string& out) {
+  std::string host_path = dos_path.empty() ? std::string(".") : ResolvePath(dos_path);
+  AppendHeader(AbsolutePath(host_path), out);
+
+  int fd = open(host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+  if (dir == nullptr) {
+    if (fd >= 0) close(fd);
+    out += "File not found";
+    out += kLineEnd;
+    return 1;
+  }
+  std::vector<HostEntry> entries = ReadEntries(dir);
+  std::vector<std::string> names;
+  names.reserve(entries.size());
+  for (const HostEntry& e : entries) names.push_back(e.Name);
+  std::vector<ShortName> short_names = AssignShortNames(names);
+
+  out.reserve(out.size() + 64 * (entries.size() + 4));
+  struct stat self, parent;
+  bool have_self = fstat(fd, &self) == 0;
+  bool have_parent = fstatat(fd, "..", &parent, 0) == 0;
+  bool root = have_self && have_parent && self.st_dev == parent.st_dev &&
+              self.st_ino == parent.st_ino;
+  if (!root) {
+    ShortName dot{".", "", false};
+    out += EntryLine(dot, true, 0, have_self ? self.st_mtime : 0, "");
+    out += kLineEnd;
+    ShortName dot_dot{"..", "", false};
+    out += EntryLine(dot_dot, true, 0, have_parent ? parent.st_mtime : 0, "");
+    out += kLineEnd;
+  }
+  long long files = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const HostEntry& e = entries[i];
+    out += EntryLine(short_names[i], e.IsDirectory, e.Size, e.Mtime, e.Name);
+    out += kLineEnd;
+    if (!e.IsDirectory) ++files;
+  }
+  struct statvfs fs;
+  long long free_bytes = 0;
+  if (fstatvfs(fd, &fs) == 0) {
+    free_bytes =
+        static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize);
+  }
+  closedir(dir);
+  out += Field(files, 9);
+  out += " File(s) ";
+  out += Field(free_bytes, 10);
+  out += " bytes free";
+  out += kLineEnd;
+  return 0;
+}

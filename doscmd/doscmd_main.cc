@@ -1,0 +1,83 @@
+// doscmd, the command interpreter that COMSPEC names.
+//
+//   doscmd /C COMMAND [> FILE]
+//
+// The arguments are joined with single blanks into one command tail. COMMAND is the
+// built-in DIR [PATH] or a program with its arguments, started directly. A tail without
+// /C runs nothing: a usage line on standard error, exit status 1.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command_line.h"
+#include "dir_listing.h"
+#include "dos_error.h"
+#include "output_redirect.h"
+#include "program_start.h"
+
+namespace {
+
+constexpr int kCommandFailed = 1;
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void Complain(std::string_view message) {
+  std::string line(message);
+  line += "\r\n";
+  WriteAll(STDERR_FILENO, line);
+}
+
+int RunDir(std::string_view path) {
+  std::string listing;
+  int status = ListDirectory(path, listing);
+  WriteAll(STDOUT_FILENO, listing);
+  return status;
+}
+
+int RunProgram(std::string_view command) {
+  std::vector<std::string> words = SplitWords(command);
+  std::string program = FindProgram(words[0]);
+  int status = program.empty() ? -1 : StartProgram(program, words);
+  if (status < 0) {
+    Complain("Bad command or file name");
+    return kCommandFailed;
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  CommandLine line = ParseCommandLine(tail);
+  if (!line.HasSwitch) {
+    Complain("usage: doscmd /C COMMAND [> FILE]");
+    return kCommandFailed;
+  }
+  if (line.Redirected) {
+    int error = RedirectOutput(line.Target, line.Append);
+    if (error != kOk) {
+      Complain(error == kAccessDenied ? "Access denied" : "File creation error");
+      return kCommandFailed;
+    }
+  }
+  if (line.Command.empty()) return 0;
+  std::string path;
+  if (IsDirCommand(line.Command, path)) return RunDir(path);
+  return RunProgram(line.Command);
+}

@@ -1,0 +1,19 @@
+// Finding and starting a program: directly, never through a shell.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The host path of the program that word names: a word with '/', '\' or a drive letter
+// is a DOS or host path (resolved like every DOS name); any other word is looked up in
+// the directories of PATH only (in order, empty entries skipped, the name matched
+// ignoring case when it does not exist as given). The file must be a regular file (links
+// followed) that may be executed. Returns "" when there is none.
+std::string FindProgram(std::string_view word);
+
+// Starts the program at host_path with argv (argv[0] included) and the inherited
+// environment, descriptors and current directory, and waits for it. Returns its exit
+// status, 128 plus the signal number when a signal ended it, or -1 when it could not be
+// started.
+int StartProgram(const std::string& host_path, const std::vector<std::string>& argv);
