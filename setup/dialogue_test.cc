@@ -1,0 +1,391 @@
+// The setup dialogue end to end: the real trelinit in an 80x25 terminal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "term_harness.h"
+#include "trelinit_driver.h"
+
+namespace {
+
+std::vector<std::string> PageWithPause(const std::vector<std::string>& page) {
+  std::vector<std::string> rows = page;
+  rows.push_back("");
+  rows.push_back(std::string(kPauseRow));
+  return rows;
+}
+
+void ExpectIntensity(TermSession& session) {
+  for (int column = 15; column <= 50; ++column)
+    EXPECT_TRUE(CellBold(session, column, 2)) << "title column " << column;
+  for (int column = 25; column <= 52; ++column)
+    EXPECT_TRUE(CellBold(session, column, 3)) << "credit column " << column;
+  for (int row = 5; row <= 12; ++row)
+    for (int column = 1; column <= 60; ++column)
+      EXPECT_FALSE(CellBold(session, column, row)) << column << "," << row;
+}
+
+TEST(Dialogue, PagesPauseAndPathQuestion) {
+  std::string dir = MakeSetupDir("pages");
+  TermSession session;
+  ASSERT_TRUE(StartTrelinit(session, dir));
+
+  ASSERT_TRUE(WaitForRow(session, 12, kPauseRow));
+  ExpectScreen(session, PageWithPause(kPage1Rows));
+  ExpectIntensity(session);
+  EXPECT_EQ(CursorRow(session), 13);
+  EXPECT_EQ(CursorColumn(session), 1);
+  // The name file was replaced by an empty one before the first screen.
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/UTINAMES.DEF"));
+  EXPECT_EQ(NameFileBytes(dir), "");
+
+  SendKeys(session, "x");
+  ASSERT_TRUE(WaitForRow(session, 5, kPage2Rows[0]));
+  ASSERT_TRUE(WaitForRow(session, 12, kPauseRow));
+  ExpectScreen(session, PageWithPause(kPage2Rows));
+  ExpectIntensity(session);
+
+  SendKeys(session, kEnter);
+  ASSERT_TRUE(WaitForRow(session, 13, "->"));
+  std::vector<std::string> question = kPage2Rows;
+  question.push_back("");
+  question.push_back(std::string(kPathQuestionRow));
+  question.push_back("->");
+  ExpectScreen(session, question);
+  EXPECT_EQ(CursorRow(session), 13);
+  EXPECT_EQ(CursorColumn(session), 4);
+  EndSession(session);
+}
+
+TEST(Dialogue, CompleteRunWritesTheFiveLines) {
+  std::string dir = MakeSetupDir("complete");
+  TermSession session;
+  ASSERT_TRUE(StartTrelinit(session, dir));
+  PassPages(session);
+  Answer(session, "CONFMAIL.DEF");
+
+  ASSERT_TRUE(WaitForRow(session, 11, "->"));
+  ASSERT_TRUE(WaitForRow(session, 10, "Enter your Full name"));
+  std::vector<std::string> full_name = kFullNameRows;
+  full_name.push_back("->");
+  ExpectScreen(session, full_name);
+  EXPECT_EQ(CursorColumn(session), 4);
+  Answer(session, "John Q. Smith");
+
+  ASSERT_TRUE(WaitForRow(session, 9, "Enter you Remote Name"));
+  ASSERT_TRUE(WaitForRow(session, 10, "->"));
+  std::vector<std::string> remote_name = kRemoteNameRows;
+  remote_name.push_back("->");
+  ExpectScreen(session, remote_name);
+  Answer(session, "jsmith2");
+
+  EXPECT_EQ(WaitForExit(session), 0);
+  ExpectScreen(session, kFinalRows);
+  EXPECT_EQ(CursorRow(session), 8);
+  EXPECT_EQ(CursorColumn(session), 1);
+  EXPECT_EQ(NameFileBytes(dir),
+            "CONFMAIL.DEF\r\nJOHN Q. SMITH\r\nNETWORK SYSOP\r\nALLNET\r\nJSMITH2\r\n");
+  EndSession(session);
+}
+
+TEST(Dialogue, EmptyNamesGiveEmptyLines) {
+  std::string dir = MakeSetupDir("empty-names");
+  TermSession session;
+  ASSERT_TRUE(StartTrelinit(session, dir));
+  PassPages(session);
+  Answer(session, "CONFMAIL.DEF");
+  AnswerNames(session, "", "");
+  EXPECT_EQ(WaitForExit(session), 0);
+  EXPECT_EQ(NameFileBytes(dir), CompleteNameFile("CONFMAIL.DEF", "", ""));
+  EndSession(session);
+}
+
+TEST(Dialogue, LowerCasePathOnDiskIsFoundAndStoredUpperCased) {
+  std::string dir = MakeTempDir("lower-case");
+  std::filesystem::create_directory(dir + "/rbbs");
+  WriteFileBytes(dir + "/rbbs/confmail.def", "users,msgs\r\n");
+  WriteFileBytes(dir + "/users", "");
+  WriteFileBytes(dir + "/msgs", "");
+  TermSession session;
+  ASSERT_TRUE(StartTrelinit(session, dir));
+  PassPages(session);
+  Answer(session, "rbbs\\confmail.def");
+  AnswerNames(session, "sysop", "remote");
+  EXPECT_EQ(WaitForExit(session), 0);
+  EXPECT_EQ(NameFileBytes(dir),
+            CompleteNameFile("RBBS\\CONFMAIL.DEF", "SYSOP", "REMOTE"));
+  EndSession(session);
+}
+
+TEST(Dialogue, LettersAboveAsciiAreStoredInCodePage437AndNotUpperCased) {
+  std::string dir = MakeSetupDir("umlaut");
+  TermSession session;
+  ASSERT_TRUE(StartTrelinit(session, dir));
+  PassPages(session);
+  Answer(session, "CONFMAIL.DEF");
+  ASSERT_TRUE(WaitForRow(session, 11, "->"));
+  SendKeys(session, "Jörg Müller");
+  ASSERT_TRUE(WaitForRow(session, 11, "-> Jörg Müller"));
+  SendKeys(session, kEnter);
+  ASSERT_TRUE(WaitForRow(session, 10, "->"));
+  Answer(session, "ärger");
+  EXPECT_EQ(WaitForExit(session), 0);
+  EXPECT_EQ(NameFileBytes(dir),
+            CompleteNameFile("CONFMAIL.DEF", "J\x94RG M\x81LLER", "\x84RGER"));
+  EndSession(session);
+}
+
+TEST(Dialogue, LongAnswersKeepEightyCharactersAndRefuseThe127th) {
+  std::string dir = MakeSetupDir("long");
+  TermSession session;
+  ASSERT_TRUE(StartTrelinit(session, dir));
+  PassPages(session);
+  Answer(session, "CONFMAIL.DEF");
+  ASSERT_TRUE(WaitForRow(session, 11, "->"));
+
+  std::string first80;
+  for (int i = 0; i < 8; ++i) first80 += "abcdefghi ";
+  std::string typed = first80 + std::string(46, 'x');  // 126 characters
+  SendKeys(session, typed + "Z");
+  // "-> " and 126 characters: 80 columns on row 11, 49 on row 12; the Z is refused.
+  ASSERT_TRUE(WaitForRow(session, 12, std::string(49, 'x')));
+  WaitForQuiet(session);
+  EXPECT_EQ(Row(session, 11), "-> " + typed.substr(0, 77));
+  EXPECT_EQ(Row(session, 12), std::string(49, 'x'));
+  // At the limit Backspace still makes room for one more character.
+  SendKeys(session, std::string(kBackspace) + "y");
+  ASSERT_TRUE(WaitForRow(session, 12, std::string(48, 'x') + "y"));
+  SendKeys(session, kEnter);
+
+  ASSERT_TRUE(WaitForRow(session, 10, "->"));
+  Answer(session, std::string(80, 'r') + "STU");
+  EXPECT_EQ(WaitForExit(session), 0);
+  std::string full_name;
+  for (int i = 0; i < 8; ++i) full_name += "ABCDEFGHI ";
+  EXPECT_EQ(NameFileBytes(dir),
+            CompleteNameFile("CONFMAIL.DEF", full_name, std::string(80, 'R')));
+  EndSession(session);
+}
+
+TEST(Dialogue, BackspaceAndEscEditTheAnswer) {
+  std::string dir = MakeSetupDir("editing");
+  TermSession session;
+  ASSERT_TRUE(StartTrelinit(session, dir));
+  PassPages(session);
+
+  SendKeys(session, "NO SUCH FILE");
+  ASSERT_TRUE(WaitForRow(session, 13, "-> NO SUCH FILE"));
+  SendKeys(session, kEsc);
+  ASSERT_TRUE(WaitForRow(session, 13, "->"));
+  SendKeys(session, std::string(kBackspace) + "CONFMAIL.DEX" + std::string(kBackspace));
+  ASSERT_TRUE(WaitForRow(session, 13, "-> CONFMAIL.DE"));
+  Answer(session, "F");
+
+  ASSERT_TRUE(WaitForRow(session, 11, "->"));
+  SendKeys(session, "Smiht" + std::string(kBackspace) + std::string(kBackspace) + "t" +
+                        std::string(kLeft) + "h");
+  ASSERT_TRUE(WaitForRow(session, 11, "-> Smith"));
+  SendKeys(session, kEnter);
+  ASSERT_TRUE(WaitForRow(session, 10, "->"));
+  SendKeys(session, "gone");
+  ASSERT_TRUE(WaitForRow(session, 10, "-> gone"));
+  SendKeys(session, kEsc);
+  ASSERT_TRUE(WaitForRow(session, 10, "->"));
+  Answer(session, "");
+
+  EXPECT_EQ(WaitForExit(session), 0);
+  EXPECT_EQ(NameFileBytes(dir), CompleteNameFile("CONFMAIL.DEF", "SMITH", ""));
+  EndSession(session);
+}
+
+TEST(Dialogue, FunctionKeyAtFirstPauseAlsoAnswersTheSecond) {
+  std::string dir = MakeSetupDir("f1-first");
+  TermSession session;
+  ASSERT_TRUE(StartTrelinit(session, dir));
+  ASSERT_TRUE(WaitForRow(session, 12, kPauseRow));
+  SendKeys(session, kF1);
+  ASSERT_TRUE(WaitForRow(session, 12, kPathQuestionRow));
+  std::vector<std::string> question = kPage2Rows;
+  question.push_back("");
+  question.push_back(std::string(kPathQuestionRow));
+  question.push_back("->");
+  ExpectScreen(session, question);
+  Answer(session, "CONFMAIL.DEF");
+  AnswerNames(session, "a", "b");
+  EXPECT_EQ(WaitForExit(session), 0);
+  EXPECT_EQ(NameFileBytes(dir), CompleteNameFile("CONFMAIL.DEF", "A", "B"));
+  EndSession(session);
+}
+
+TEST(Dialogue, FunctionKeyAtSecondPausePutsNothingIntoThePath) {
+  std::string dir = MakeSetupDir("f1-second");
+  TermSession session;
+  ASSERT_TRUE(StartTrelinit(session, dir));
+  ASSERT_TRUE(WaitForRow(session, 12, kPauseRow));
+  SendKeys(session, " ");
+  ASSERT_TRUE(WaitForRow(session, 5, kPage2Rows[0]));
+  ASSERT_TRUE(WaitForRow(session, 12, kPauseRow));
+  SendKeys(session, kF1);
+  ASSERT_TRUE(WaitForRow(session, 12, kPathQuestionRow));
+  ASSERT_TRUE(WaitForRow(session, 13, "->"));
+  Answer(session, "CONFMAIL.DEF");
+  AnswerNames(session, "", "");
+  EXPECT_EQ(WaitForExit(session), 0);
+  EXPECT_EQ(NameFileBytes(dir), CompleteNameFile("CONFMAIL.DEF", "", ""));
+  EndSession(session);
+}
+
+// The end when the typed path names no file.
+struct NotFoundCase {
+  const char* Name;
+  std::string Typed;
+  std::vector<std::string> Rows;  // from row 5
+  int CursorRow;                  // after the two empty lines
+};
+
+class NotFoundEnd : public testing::TestWithParam<NotFoundCase> {};
+
+TEST_P(NotFoundEnd, ShowsThePathAsTypedAndLeavesTheNameFileEmpty) {
+  const NotFoundCase& c = GetParam();
+  std::string dir = MakeSetupDir("not-found");
+  std::filesystem::create_directory(dir + "/rbbs");
+  TermSession session;
+  ASSERT_TRUE(StartTrelinit(session, dir));
+  PassPages(session);
+  Answer(session, c.Typed);
+  EXPECT_EQ(WaitForExit(session), 0);
+  ExpectScreen(session, c.Rows);
+  EXPECT_EQ(CursorRow(session), c.CursorRow);
+  EXPECT_EQ(CursorColumn(session), 1);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/UTINAMES.DEF"));
+  EXPECT_EQ(NameFileBytes(dir), "");
+  EndSession(session);
+}
+
+const std::string kLongPath = "c:\\" + std::string(60, 'p') + "\\confmail.def";
+const std::string kLongMessage = kLongPath + " was not Found.  Please create and run ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, NotFoundEnd,
+    testing::Values(
+        NotFoundCase{"EmptyAnswer",
+                     "",
+                     {" was not Found.  Please create and run", "TRELINIT.EXE again."},
+                     9},
+        NotFoundCase{"LowerCaseShownAsTyped",
+                     "c:\\rbbs\\confmail.def",
+                     {"c:\\rbbs\\confmail.def was not Found.  Please create and run",
+                      "TRELINIT.EXE again."},
+                     9},
+        NotFoundCase{
+            "DirectoryIsNoList",
+            "rbbs",
+            {"rbbs was not Found.  Please create and run", "TRELINIT.EXE again."},
+            9},
+        NotFoundCase{
+            "LongPathRunsOnIntoNextRow",
+            kLongPath,
+            {kLongMessage.substr(0, 80), kLongMessage.substr(80), "TRELINIT.EXE again."},
+            10}),
+    [](const testing::TestParamInfo<NotFoundCase>& info) { return info.param.Name; });
+
+// Ctrl-Break while the program waits: ^C and a line end at the cursor, status 255.
+struct BreakCase {
+  const char* Name;
+  int Stage;  // 0 page-1 pause, 1 page-2 pause, 2 path prompt, 3 full-name prompt
+  int Row;    // where ^C stands
+  std::string RowText;
+};
+
+class CtrlBreak : public testing::TestWithParam<BreakCase> {};
+
+TEST_P(CtrlBreak, EndsTheRunWithStatus255) {
+  const BreakCase& c = GetParam();
+  std::string dir = MakeSetupDir("break");
+  TermSession session;
+  ASSERT_TRUE(StartTrelinit(session, dir));
+  ASSERT_TRUE(WaitForRow(session, 12, kPauseRow));
+  if (c.Stage >= 1) {
+    SendKeys(session, " ");
+    ASSERT_TRUE(WaitForRow(session, 5, kPage2Rows[0]));
+    ASSERT_TRUE(WaitForRow(session, 12, kPauseRow));
+  }
+  if (c.Stage >= 2) {
+    SendKeys(session, " ");
+    ASSERT_TRUE(WaitForRow(session, 13, "->"));
+    SendKeys(session, "abc");
+    ASSERT_TRUE(WaitForRow(session, 13, "-> abc"));
+  }
+  if (c.Stage >= 3) {
+    SendKeys(session, std::string(kEsc));
+    ASSERT_TRUE(WaitForRow(session, 13, "->"));
+    Answer(session, "CONFMAIL.DEF");
+    ASSERT_TRUE(WaitForRow(session, 11, "->"));
+    SendKeys(session, "Name");
+    ASSERT_TRUE(WaitForRow(session, 11, "-> Name"));
+  }
+  SendKeys(session, kCtrlC);
+  EXPECT_EQ(WaitForExit(session), 255);
+  EXPECT_EQ(Row(session, c.Row), c.RowText);
+  EXPECT_EQ(CursorRow(session), c.Row + 1);
+  EXPECT_EQ(CursorColumn(session), 1);
+  EXPECT_EQ(Row(session, c.Row + 1), "");
+  EndSession(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, CtrlBreak,
+    testing::Values(BreakCase{"AtFirstPause", 0, 13, "^C"},
+                    BreakCase{"AtSecondPause", 1, 13, "^C"},
+                    BreakCase{"AtPathPrompt", 2, 13, "-> abc^C"},
+                    BreakCase{"AtFullNamePrompt", 3, 11, "-> Name^C"}),
+    [](const testing::TestParamInfo<BreakCase>& info) { return info.param.Name; });
+
+// UTINAMES.DEF cannot be created: the failure report on standard output, before any
+// screen.
+struct CreateFailureCase {
+  const char* Name;
+  bool Directory;  // a directory of that name; otherwise a read-only file
+};
+
+class NameFileNotCreatable : public testing::TestWithParam<CreateFailureCase> {};
+
+TEST_P(NameFileNotCreatable, EndsUnderTheFailureRuleBeforeAnyScreen) {
+  std::string dir = MakeTempDir("not-creatable");
+  std::string name_file = dir + "/UTINAMES.DEF";
+  if (GetParam().Directory) {
+    std::filesystem::create_directory(name_file);
+  } else {
+    WriteFileBytes(name_file, "KEPT\r\n");
+    chmod(name_file.c_str(), 0444);
+  }
+  RunOptions options;
+  options.Argv = {TrelinitPath()};
+  options.Directory = dir;
+  options.StdoutFile = dir + "/stdout.txt";
+  TermSession session;
+  ASSERT_TRUE(StartInTerminal(session, options));
+  EXPECT_EQ(WaitForExit(session), 5);
+  std::string report = ReadFileBytes(options.StdoutFile);
+  EXPECT_TRUE(std::regex_match(
+      report, std::regex("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+      << report;
+  EXPECT_EQ(ScreenText(session).find("TRELLIUM"), std::string::npos);
+  if (!GetParam().Directory) {
+    EXPECT_EQ(ReadFileBytes(name_file), "KEPT\r\n");
+  }
+  EndSession(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Obstacles, NameFileNotCreatable,
+                         testing::Values(CreateFailureCase{"Directory", true},
+                                         CreateFailureCase{"ReadOnlyFile", false}),
+                         [](const testing::TestParamInfo<CreateFailureCase>& info) {
+                           return info.param.Name;
+                         });
+
+}  // namespace
