@@ -27,31 +27,31 @@ TEST_P(ParseCommandLineTest, SplitsSwitchCommandAndRedirection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tails, ParseCommandLineTest,
-    testing::Values(
-        ParseCase{"/C DIR C:\\RELAY\\DWNLDS > PROCLAM.DIR", true, "DIR C:\\RELAY\\DWNLDS",
-                  true, false, "PROCLAM.DIR"},
-        ParseCase{"/c dir x>OUT", true, "dir x", true, false, "OUT"},
-        ParseCase{"/C DIR x >OUT", true, "DIR x", true, false, "OUT"},
-        ParseCase{"/C DIR x> OUT", true, "DIR x", true, false, "OUT"},
-        ParseCase{"/C DIR x  >   OUT  ", true, "DIR x", true, false, "OUT"},
-        ParseCase{"/C DIR x >> LOG", true, "DIR x", true, true, "LOG"},
-        ParseCase{"/C DIR /srv/my files > my out", true, "DIR /srv/my files", true,
-                  false, "my out"},
-        // Only the last '>' redirects: a configured path may hold one.
-        ParseCase{"/C DIR /srv/a>b > PROCLAM.DIR", true, "DIR /srv/a>b", true, false,
-                  "PROCLAM.DIR"},
-        ParseCase{"/C C:\\RELAY\\UTIHIGH C:\\MESS\\MESSAGES.DEF HIGHNUM.TXT", true,
-                  "C:\\RELAY\\UTIHIGH C:\\MESS\\MESSAGES.DEF HIGHNUM.TXT", false, false,
-                  ""},
-        ParseCase{"/C RESET", true, "RESET", false, false, ""},
-        ParseCase{"  /C   RESET  ", true, "RESET", false, false, ""},
-        ParseCase{"/CRESET", true, "RESET", false, false, ""},
-        ParseCase{"/C", true, "", false, false, ""},
-        ParseCase{"/C > OUT", true, "", true, false, "OUT"},
-        ParseCase{"/C DIR >", true, "DIR", true, false, ""},
-        ParseCase{"DIR x > OUT", false, "", false, false, ""},
-        ParseCase{"/K DIR", false, "", false, false, ""},
-        ParseCase{"", false, "", false, false, ""}));
+    testing::Values(ParseCase{"/C DIR C:\\RELAY\\DWNLDS > PROCLAM.DIR", true,
+                              "DIR C:\\RELAY\\DWNLDS", true, false, "PROCLAM.DIR"},
+                    ParseCase{"/c dir x>OUT", true, "dir x", true, false, "OUT"},
+                    ParseCase{"/C DIR x >OUT", true, "DIR x", true, false, "OUT"},
+                    ParseCase{"/C DIR x> OUT", true, "DIR x", true, false, "OUT"},
+                    ParseCase{"/C DIR x  >   OUT  ", true, "DIR x", true, false, "OUT"},
+                    ParseCase{"/C DIR x >> LOG", true, "DIR x", true, true, "LOG"},
+                    ParseCase{"/C DIR /srv/my files > my out", true, "DIR /srv/my files",
+                              true, false, "my out"},
+                    // Only the last '>' redirects: a configured path may hold one.
+                    ParseCase{"/C DIR /srv/a>b > PROCLAM.DIR", true, "DIR /srv/a>b", true,
+                              false, "PROCLAM.DIR"},
+                    ParseCase{"/C C:\\RELAY\\UTIHIGH C:\\MESS\\MESSAGES.DEF HIGHNUM.TXT",
+                              true,
+                              "C:\\RELAY\\UTIHIGH C:\\MESS\\MESSAGES.DEF HIGHNUM.TXT",
+                              false, false, ""},
+                    ParseCase{"/C RESET", true, "RESET", false, false, ""},
+                    ParseCase{"  /C   RESET  ", true, "RESET", false, false, ""},
+                    ParseCase{"/CRESET", true, "RESET", false, false, ""},
+                    ParseCase{"/C", true, "", false, false, ""},
+                    ParseCase{"/C > OUT", true, "", true, false, "OUT"},
+                    ParseCase{"/C DIR >", true, "DIR", true, false, ""},
+                    ParseCase{"DIR x > OUT", false, "", false, false, ""},
+                    ParseCase{"/K DIR", false, "", false, false, ""},
+                    ParseCase{"", false, "", false, false, ""}));
 
 struct WordsCase {
   std::string Text;
@@ -69,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(WordsCase{"", {}}, WordsCase{"   ", {}},
                     WordsCase{"/bin/echo a;touch b", {"/bin/echo", "a;touch", "b"}},
                     WordsCase{"  a   b  ", {"a", "b"}},
-                    WordsCase{"p 'x y' \"z\" $(q) `r` a|b&c", {"p", "'x", "y'", "\"z\"",
-                                                             "$(q)", "`r`", "a|b&c"}},
+                    WordsCase{"p 'x y' \"z\" $(q) `r` a|b&c",
+                              {"p", "'x", "y'", "\"z\"", "$(q)", "`r`", "a|b&c"}},
                     WordsCase{"a\tb", {"a\tb"}}));
 
 struct DirCase {

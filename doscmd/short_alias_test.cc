@@ -22,18 +22,18 @@ TEST_P(IsDosNameTest, AcceptsExactly8Dot3NamesOfAllowedCharacters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, IsDosNameTest,
-    testing::Values(
-        DosNameCase{"ALPHA.ZIP", true}, DosNameCase{"readme", true},
-        DosNameCase{"Mixed.Txt", true}, DosNameCase{"12345678.123", true},
-        DosNameCase{"A", true}, DosNameCase{"!#$%&'()", true},
-        DosNameCase{"-@^_`{}~.~!#", true}, DosNameCase{"123456789", false},
-        DosNameCase{"A.1234", false}, DosNameCase{"A.", false}, DosNameCase{".A", false},
-        DosNameCase{"A.B.C", false}, DosNameCase{"", false},
-        DosNameCase{"with blank", false}, DosNameCase{"A+B", false},
-        DosNameCase{"A,B", false}, DosNameCase{"A;B", false}, DosNameCase{"A=B", false},
-        DosNameCase{"A[B]", false}, DosNameCase{"<DIR>", false},
-        DosNameCase{"A\rB", false}, DosNameCase{"caf\xc3\xa9", false},
-        DosNameCase{"\x82", false}, DosNameCase{"\xff", false}));
+    testing::Values(DosNameCase{"ALPHA.ZIP", true}, DosNameCase{"readme", true},
+                    DosNameCase{"Mixed.Txt", true}, DosNameCase{"12345678.123", true},
+                    DosNameCase{"A", true}, DosNameCase{"!#$%&'()", true},
+                    DosNameCase{"-@^_`{}~.~!#", true}, DosNameCase{"123456789", false},
+                    DosNameCase{"A.1234", false}, DosNameCase{"A.", false},
+                    DosNameCase{".A", false}, DosNameCase{"A.B.C", false},
+                    DosNameCase{"", false}, DosNameCase{"with blank", false},
+                    DosNameCase{"A+B", false}, DosNameCase{"A,B", false},
+                    DosNameCase{"A;B", false}, DosNameCase{"A=B", false},
+                    DosNameCase{"A[B]", false}, DosNameCase{"<DIR>", false},
+                    DosNameCase{"A\rB", false}, DosNameCase{"caf\xc3\xa9", false},
+                    DosNameCase{"\x82", false}, DosNameCase{"\xff", false}));
 
 TEST(ShortNameTest, ValidNamesAreListedUpperCasedWithoutAlias) {
   std::vector<ShortName> names = AssignShortNames({"ALPHA.ZIP", "readme", "Mixed.Txt"});
