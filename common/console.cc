@@ -200,6 +200,7 @@ void ConsoleInit() {
   InstallHandler(SIGINT, OnInterrupt, 0);
   for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT})
     InstallHandler(signal_number, OnTerminatingSignal, 0);
+  KeyboardQuiet();
 }
 
 void CheckBreak() {

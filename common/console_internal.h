@@ -6,7 +6,12 @@
 // none (no ConsoleInit yet, or no terminal).
 int ConsoleTerminal();
 
-// Puts the terminal back into the mode it had before the first key read. Safe to call
+// Switches the terminal's echo off (line mode and Ctrl-C as a signal stay), so that keys
+// typed while the program is not reading them do not land on the drawn screen. Only for
+// the terminal's foreground process; restored by KeyboardRestore.
+void KeyboardQuiet();
+
+// Puts the terminal back into the mode it had before ConsoleInit. Safe to call
 // any number of times and from a signal handler; does nothing when the mode was never
 // changed.
 void KeyboardRestore();

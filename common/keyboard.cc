@@ -26,7 +26,8 @@ struct KeyboardState {
 
 KeyboardState gKeyboard;
 
-// Set while the terminal is in raw mode; the restore clears it.
+// Set while the terminal's mode differs from the saved one; the restore clears both.
+volatile std::sig_atomic_t gModeChanged = 0;
 volatile std::sig_atomic_t gRawMode = 0;
 
 int InputDescriptor() {
@@ -34,21 +35,28 @@ int InputDescriptor() {
   return terminal >= 0 ? terminal : STDIN_FILENO;
 }
 
+bool SaveMode(int terminal) {
+  if (!gKeyboard.ModeSaved && tcgetattr(terminal, &gKeyboard.Saved) == 0)
+    gKeyboard.ModeSaved = true;
+  return gKeyboard.ModeSaved;
+}
+
+void SetMode(int terminal, const termios& mode, bool raw) {
+  gModeChanged = 1;
+  gRawMode = raw;
+  if (tcsetattr(terminal, TCSANOW, &mode) != 0) KeyboardRestore();
+}
+
 void EnterRawMode() {
   int terminal = ConsoleTerminal();
-  if (terminal < 0 || gRawMode) return;
-  if (!gKeyboard.ModeSaved) {
-    if (tcgetattr(terminal, &gKeyboard.Saved) != 0) return;
-    gKeyboard.ModeSaved = true;
-  }
+  if (terminal < 0 || gRawMode || !SaveMode(terminal)) return;
   termios raw = gKeyboard.Saved;
   // Keys one by one, no echo, Ctrl-C as a byte; output processing stays as it was.
   raw.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
   raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  gRawMode = 1;
-  if (tcsetattr(terminal, TCSANOW, &raw) != 0) gRawMode = 0;
+  SetMode(terminal, raw, true);
 }
 
 // Waits up to timeout_ms (-1: no limit) for input and reads what is there. False when
@@ -102,8 +110,19 @@ int NextKey() {
 
 }  // namespace
 
+void KeyboardQuiet() {
+  int terminal = ConsoleTerminal();
+  // A program started in the background must not be stopped for touching the mode.
+  if (terminal < 0 || gModeChanged || tcgetpgrp(terminal) != getpgrp()) return;
+  if (!SaveMode(terminal)) return;
+  termios quiet = gKeyboard.Saved;
+  quiet.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL);
+  SetMode(terminal, quiet, false);
+}
+
 void KeyboardRestore() {
-  if (!gRawMode) return;
+  if (!gModeChanged) return;
+  gModeChanged = 0;
   gRawMode = 0;
   tcsetattr(ConsoleTerminal(), TCSANOW, &gKeyboard.Saved);
 }

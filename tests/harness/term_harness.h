@@ -12,12 +12,12 @@
 struct VTerm;
 
 struct RunOptions {
-  std::vector<std::string> Argv;       // Argv[0] is the program's path
-  std::string Directory;               // working directory; empty: the test's own
-  std::vector<std::string> Env;        // "NAME=value" entries added to (or replacing
-                                       // those of) the test's environment
-  std::string StdoutFile;              // when set, standard output goes to this file
-                                       // instead of the terminal
+  std::vector<std::string> Argv;  // Argv[0] is the program's path
+  std::string Directory;          // working directory; empty: the test's own
+  std::vector<std::string> Env;   // "NAME=value" entries added to (or replacing
+                                  // those of) the test's environment
+  std::string StdoutFile;         // when set, standard output goes to this file
+                                  // instead of the terminal
 };
 
 struct TermSession {
@@ -25,8 +25,9 @@ struct TermSession {
   int Master = -1;
   VTerm* Term = nullptr;
   bool Exited = false;
-  int Status = -1;        // exit status (or 128 + signal) once Exited
-  std::string Raw;        // every byte the program wrote to the terminal
+  int Status = -1;           // exit status (or 128 + signal) once Exited
+  std::string Raw;           // every byte the program wrote to the terminal
+  bool OutputEnded = false;  // every descriptor of the terminal's side is closed
 };
 
 // Starts the program in a new session whose controlling terminal is an 80x25 pty.

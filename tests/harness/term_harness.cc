@@ -1,0 +1,403 @@
+#include "term_harness.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+long long NowMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+// Milliseconds left until deadline, never negative.
+int Remaining(long long deadline) {
+  long long left = deadline - NowMs();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// In the child, before exec: directory, environment, standard output. Only
+// async-signal-safe calls would be strictly right here; the test process has one thread.
+[[noreturn]] void ExecChild(const RunOptions& options) {
+  if (!options.Directory.empty() && chdir(options.Directory.c_str()) != 0) {
+    std::perror(("chdir " + options.Directory).c_str());
+    _exit(127);
+  }
+  for (const std::string& entry : options.Env) {
+    std::size_t equals = entry.find('=');
+    if (equals == std::string::npos) continue;
+    setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+  }
+  if (!options.StdoutFile.empty()) {
+    int fd = open(options.StdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) {
+      std::perror(("open " + options.StdoutFile).c_str());
+      _exit(127);
+    }
+    close(fd);
+  }
+  std::vector<char*> argv;
+  for (const std::string& arg : options.Argv)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  std::perror(("exec " + options.Argv[0]).c_str());
+  _exit(127);
+}
+
+int DecodeStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+void CheckExited(TermSession& session) {
+  if (session.Exited || session.Pid < 0) return;
+  int status;
+  if (waitpid(session.Pid, &status, WNOHANG) == session.Pid) {
+    session.Exited = true;
+    session.Status = DecodeStatus(status);
+  }
+}
+
+// Hands the emulator's answers (to queries the program made) back to the program.
+void ForwardEmulatorOutput(TermSession& session) {
+  char buffer[256];
+  size_t n;
+  while ((n = vterm_output_read(session.Term, buffer, sizeof buffer)) > 0) {
+    ssize_t ignored = write(session.Master, buffer, n);
+    (void)ignored;
+  }
+}
+
+// Reads what the program wrote within timeout_ms into the emulator. Returns false when
+// nothing came: the time ran out, or the output has ended. Master stays open after the
+// end, so that the terminal's mode can still be read.
+bool Pump(TermSession& session, int timeout_ms) {
+  if (session.Master < 0 || session.OutputEnded) return false;
+  pollfd p = {session.Master, POLLIN, 0};
+  int ready = poll(&p, 1, timeout_ms);
+  if (ready < 0 && errno == EINTR) return false;
+  if (ready <= 0) return false;
+  char buffer[4096];
+  ssize_t n = read(session.Master, buffer, sizeof buffer);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  if (n <= 0) {  // EIO: every descriptor of the terminal's side is closed
+    session.OutputEnded = true;
+    return false;
+  }
+  session.Raw.append(buffer, static_cast<std::size_t>(n));
+  vterm_input_write(session.Term, buffer, static_cast<std::size_t>(n));
+  ForwardEmulatorOutput(session);
+  return true;
+}
+
+// Reads everything already written without waiting.
+void Drain(TermSession& session) {
+  while (Pump(session, 0)) {
+  }
+}
+
+// The program is over for the harness: it exited and its output has been read.
+bool Finished(TermSession& session) {
+  CheckExited(session);
+  if (!session.Exited) return false;
+  Drain(session);
+  return true;
+}
+
+VTermScreenCell GetCell(TermSession& session, int column, int row) {
+  VTermScreenCell cell;
+  std::memset(&cell, 0, sizeof cell);
+  VTermPos pos;
+  pos.row = row - 1;
+  pos.col = column - 1;
+  vterm_screen_get_cell(vterm_obtain_screen(session.Term), pos, &cell);
+  return cell;
+}
+
+void AppendUtf8Char(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+bool WaitForChild(pid_t pid, int timeout_ms, int& status) {
+  long long deadline = NowMs() + timeout_ms;
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return true;
+    if (done < 0 && errno != EINTR) return false;
+    if (Remaining(deadline) == 0) return false;
+    usleep(5000);
+  }
+}
+
+}  // namespace
+
+bool StartInTerminal(TermSession& session, const RunOptions& options) {
+  if (options.Argv.empty()) {
+    ADD_FAILURE() << "no program to start";
+    return false;
+  }
+  winsize size = {};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) {
+    ADD_FAILURE() << "forkpty: " << std::strerror(errno);
+    return false;
+  }
+  if (pid == 0) {
+    setenv("TERM", "xterm", 1);
+    ExecChild(options);
+  }
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  session.Pid = pid;
+  session.Master = master;
+  session.Exited = false;
+  session.OutputEnded = false;
+  session.Status = -1;
+  session.Raw.clear();
+  session.Term = vterm_new(25, 80);
+  vterm_set_utf8(session.Term, 1);
+  VTermScreen* screen = vterm_obtain_screen(session.Term);
+  vterm_screen_reset(screen, 1);
+  return true;
+}
+
+void SendKeys(TermSession& session, std::string_view bytes) {
+  std::size_t done = 0;
+  while (session.Master >= 0 && done < bytes.size()) {
+    ssize_t n = write(session.Master, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ADD_FAILURE() << "cannot type into the terminal: " << std::strerror(errno);
+      return;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+bool WaitForText(TermSession& session, std::string_view text, int row, int timeout_ms) {
+  long long deadline = NowMs() + timeout_ms;
+  for (;;) {
+    if (row > 0) {
+      if (ScreenRow(session, row).find(text) != std::string::npos) return true;
+    } else {
+      for (int r = 1; r <= 25; ++r)
+        if (ScreenRow(session, r).find(text) != std::string::npos) return true;
+    }
+    if (session.Master < 0 || session.OutputEnded || Remaining(deadline) == 0)
+      return false;
+    if (!Pump(session, std::min(Remaining(deadline), 20)) && Finished(session)) {
+      // One last look at what the end left on the screen.
+      if (row > 0) return ScreenRow(session, row).find(text) != std::string::npos;
+      return ScreenText(session).find(text) != std::string::npos;
+    }
+  }
+}
+
+void WaitForQuiet(TermSession& session, int quiet_ms, int timeout_ms) {
+  long long deadline = NowMs() + timeout_ms;
+  long long quiet_since = NowMs();
+  while (Remaining(deadline) > 0 && session.Master >= 0 && !session.OutputEnded) {
+    if (Pump(session, std::min(Remaining(deadline), quiet_ms))) {
+      quiet_since = NowMs();
+    } else if (NowMs() - quiet_since >= quiet_ms || Finished(session)) {
+      return;
+    }
+  }
+}
+
+int WaitForExit(TermSession& session, int timeout_ms) {
+  long long deadline = NowMs() + timeout_ms;
+  for (;;) {
+    if (Finished(session)) return session.Status;
+    if (session.Master < 0 || session.OutputEnded) {
+      // The output has ended; the process is about to.
+      int status;
+      if (WaitForChild(session.Pid, Remaining(deadline), status)) {
+        session.Exited = true;
+        session.Status = DecodeStatus(status);
+        return session.Status;
+      }
+    }
+    if (Remaining(deadline) == 0) break;
+    Pump(session, std::min(Remaining(deadline), 20));
+  }
+  ADD_FAILURE() << "the program did not end in time; killed";
+  kill(session.Pid, SIGKILL);
+  int status;
+  waitpid(session.Pid, &status, 0);
+  session.Exited = true;
+  session.Status = -1;
+  return -1;
+}
+
+std::string CellText(TermSession& session, int column, int row) {
+  VTermScreenCell cell = GetCell(session, column, row);
+  std::string out;
+  if (cell.chars[0] == 0 || cell.chars[0] == 0xFFFFFFFFu) return " ";
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+    AppendUtf8Char(out, cell.chars[i]);
+  return out;
+}
+
+bool CellBold(TermSession& session, int column, int row) {
+  return GetCell(session, column, row).attrs.bold != 0;
+}
+
+std::string ScreenRow(TermSession& session, int row) {
+  std::string out;
+  for (int column = 1; column <= 80; ++column) out += CellText(session, column, row);
+  return out;
+}
+
+std::string ScreenText(TermSession& session) {
+  std::string out;
+  for (int row = 1; row <= 25; ++row) {
+    std::string line = ScreenRow(session, row);
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (row > 1) out += '\n';
+    out += line;
+  }
+  return out;
+}
+
+int CursorColumn(TermSession& session) {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(session.Term), &pos);
+  return pos.col + 1;
+}
+
+int CursorRow(TermSession& session) {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(session.Term), &pos);
+  return pos.row + 1;
+}
+
+bool TerminalInCookedMode(TermSession& session) {
+  termios mode;
+  bool known = false;
+  if (session.Master >= 0) {
+    // The terminal's side, opened anew: its mode is what the program left.
+    int slave = open(ptsname(session.Master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave >= 0) {
+      known = tcgetattr(slave, &mode) == 0;
+      close(slave);
+    }
+    if (!known) known = tcgetattr(session.Master, &mode) == 0;
+  }
+  if (!known) {
+    ADD_FAILURE() << "the terminal's mode cannot be read";
+    return false;
+  }
+  return (mode.c_lflag & ICANON) && (mode.c_lflag & ECHO);
+}
+
+void EndSession(TermSession& session) {
+  CheckExited(session);
+  if (session.Pid > 0 && !session.Exited) {
+    kill(session.Pid, SIGKILL);
+    int status;
+    waitpid(session.Pid, &status, 0);
+    session.Exited = true;
+  }
+  if (session.Master >= 0) close(session.Master);
+  session.Master = -1;
+  if (session.Term) vterm_free(session.Term);
+  session.Term = nullptr;
+}
+
+int RunWithoutTerminal(const RunOptions& options, int timeout_ms) {
+  if (options.Argv.empty()) {
+    ADD_FAILURE() << "no program to start";
+    return -1;
+  }
+  pid_t pid = fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return -1;
+  }
+  if (pid == 0) {
+    setsid();  // a new session has no controlling terminal
+    int null = open("/dev/null", O_RDONLY);
+    if (null >= 0) {
+      dup2(null, STDIN_FILENO);
+      close(null);
+    }
+    ExecChild(options);
+  }
+  int status;
+  if (!WaitForChild(pid, timeout_ms, status)) {
+    ADD_FAILURE() << options.Argv[0] << " did not end in time; killed";
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  return DecodeStatus(status);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "";
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void WriteFileBytes(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+std::string MakeTempDir(std::string_view tag) {
+  std::string base;
+  if (const char* tests = getenv("TEST_BIN_DIR"); tests && *tests) {
+    base = std::string(tests) + "/tmp";
+    mkdir(base.c_str(), 0755);
+  } else if (const char* tmp = getenv("TMPDIR"); tmp && *tmp) {
+    base = tmp;
+  } else {
+    base = "/tmp";
+  }
+  std::string pattern = base + "/" + std::string(tag) + ".XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (!mkdtemp(name.data())) {
+    ADD_FAILURE() << "mkdtemp " << pattern << ": " << std::strerror(errno);
+    return "";
+  }
+  return name.data();
+}

@@ -1,0 +1,131 @@
+// Every way a console program ends leaves the terminal as the shell expects it.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "probe_run.h"
+
+namespace {
+
+struct EndCase {
+  const char* Name;
+  const char* End;       // the probe's way to end
+  const char* AfterKey;  // typed once the probe waits after its key ("" for nothing)
+  int Status;
+  const char* Row12;  // what row 12 begins with at the end
+};
+
+void PrintTo(const EndCase& row, std::ostream* out) { *out << row.Name; }
+
+class ConsoleEnd : public testing::TestWithParam<EndCase> {};
+
+TEST_P(ConsoleEnd, RestoresTheTerminalMode) {
+  const EndCase& end = GetParam();
+  TermSession session;
+  ASSERT_TRUE(StartInTerminal(session, ProbeOptions("keys", end.End)));
+  ASSERT_TRUE(WaitForText(session, "Press a key: ", 10));
+  WaitForQuiet(session);
+  EXPECT_FALSE(TerminalInCookedMode(session)) << "keys are read in raw mode";
+  SendKeys(session, "k");
+  if (*end.AfterKey) {
+    ASSERT_TRUE(WaitForText(session, "Waiting", 12));
+    WaitForQuiet(session);
+    SendKeys(session, end.AfterKey);
+  }
+  EXPECT_EQ(WaitForExit(session), end.Status);
+  EXPECT_TRUE(TerminalInCookedMode(session));
+  EXPECT_EQ(ScreenRow(session, 11).substr(0, 7), "Key 107");
+  std::string row12 = end.Row12;
+  EXPECT_EQ(ScreenRow(session, 12).substr(0, row12.size()), row12);
+  EndSession(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConsoleEnd,
+    testing::Values(EndCase{"Normal", "normal", "", 0, "Done"},
+                    // The report stands where the cursor was, behind the text.
+                    EndCase{"FailureRule", "failure", "", 5,
+                            "Failing: Runtime error 005 at "},
+                    EndCase{"CtrlCKey", "break", "\x03", 255, "Waiting"}),
+    [](const testing::TestParamInfo<EndCase>& info) { return info.param.Name; });
+
+TEST(ConsoleEnd, CtrlCShowsCaretCAtTheCursor) {
+  TermSession session;
+  ASSERT_TRUE(StartInTerminal(session, ProbeOptions("keys", "break")));
+  ASSERT_TRUE(WaitForText(session, "Press a key: ", 10));
+  SendKeys(session, "k");
+  ASSERT_TRUE(WaitForText(session, "Waiting", 12));
+  WaitForQuiet(session);
+  SendKeys(session, "\x03");
+  EXPECT_EQ(WaitForExit(session), 255);
+  EXPECT_EQ(ScreenRow(session, 13).substr(0, 3), "^C ");
+  EXPECT_EQ(CursorColumn(session), 1);
+  EXPECT_EQ(CursorRow(session), 14);
+  EXPECT_TRUE(TerminalInCookedMode(session));
+  EndSession(session);
+}
+
+TEST(ConsoleEnd, InterruptWhileNotReadingKeysEndsAtTheNextOutput) {
+  TermSession session;
+  ASSERT_TRUE(StartInTerminal(session, ProbeOptions("signal")));
+  ASSERT_TRUE(WaitForText(session, "Step", 3));
+  // Keys typed while the program does not read them are not echoed onto its screen.
+  SendKeys(session, "typed ahead");
+  WaitForQuiet(session, 100, 300);  // the program keeps writing: a short look only
+  // Not reading keys: the terminal is in line mode, so Ctrl-C arrives as SIGINT.
+  SendKeys(session, "\x03");
+  EXPECT_EQ(WaitForExit(session), 255);
+  // "^C" follows the last step shown, and the line end after it.
+  std::string row3 = ScreenRow(session, 3);
+  std::size_t caret = row3.find("^C");
+  ASSERT_NE(caret, std::string::npos) << row3;
+  EXPECT_EQ(row3.find_first_not_of("0123456789", 5), caret) << row3;
+  EXPECT_EQ(CursorColumn(session), 1);
+  EXPECT_EQ(CursorRow(session), 4);
+  EXPECT_EQ(ScreenText(session).find("typed"), std::string::npos) << ScreenText(session);
+  EXPECT_TRUE(TerminalInCookedMode(session));
+  EndSession(session);
+}
+
+TEST(ConsoleEnd, TerminatingSignalDuringAKeyReadRestoresTheMode) {
+  TermSession session;
+  ASSERT_TRUE(StartInTerminal(session, ProbeOptions("keys", "break")));
+  ASSERT_TRUE(WaitForText(session, "Press a key: ", 10));
+  WaitForQuiet(session);
+  ASSERT_FALSE(TerminalInCookedMode(session));
+  kill(session.Pid, SIGTERM);
+  EXPECT_EQ(WaitForExit(session), 128 + SIGTERM);
+  EXPECT_TRUE(TerminalInCookedMode(session));
+  EndSession(session);
+}
+
+TEST(ConsoleEnd, RedirectedOutputHoldsOnlyTheFailureReport) {
+  std::string dir = MakeTempDir("console_end");
+  RunOptions options = ProbeOptions("keys", "failure");
+  options.StdoutFile = dir + "/out.txt";
+  TermSession session;
+  ASSERT_TRUE(StartInTerminal(session, options));
+  ASSERT_TRUE(WaitForText(session, "Press a key: ", 10));
+  SendKeys(session, "k");
+  EXPECT_EQ(WaitForExit(session), 5);
+  std::string report = ReadFileBytes(options.StdoutFile);
+  ASSERT_EQ(report.size(), 33u) << report;
+  EXPECT_EQ(report.substr(0, 21), "Runtime error 005 at ");
+  EXPECT_EQ(report.substr(30), ".\r\n");
+  // The screen still went to the terminal.
+  EXPECT_EQ(CellText(session, 10, 3), "╔");
+  EXPECT_EQ(ScreenRow(session, 12).substr(0, 10), "Failing:  ");
+  EndSession(session);
+}
+
+TEST(ConsoleEnd, WithoutTerminalKeyboardEndIsCtrlBreak) {
+  std::string dir = MakeTempDir("console_end");
+  RunOptions options = ProbeOptions("keys", "normal");
+  options.StdoutFile = dir + "/out.txt";
+  // Standard input is empty: the key read meets the end of the input.
+  EXPECT_EQ(RunWithoutTerminal(options), 255);
+  EXPECT_EQ(ReadFileBytes(options.StdoutFile), "");
+}
+
+}  // namespace
