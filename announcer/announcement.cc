@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <source_location>
 
 #include "announcer_state.h"
 #include "clock.h"
@@ -21,7 +22,11 @@ std::string TwoDigits(int value) {
   return text;
 }
 
-void Line(TextFile& file, std::string_view text) { Check(WriteLine(file, text)); }
+// One message line; a failure is reported at the caller's position.
+void Line(TextFile& file, std::string_view text,
+          std::source_location site = std::source_location::current()) {
+  Check(WriteLine(file, text), site);
+}
 
 }  // namespace
 

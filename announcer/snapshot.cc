@@ -1,5 +1,6 @@
 #include "snapshot.h"
 
+#include <source_location>
 #include <string>
 
 #include "announcer_state.h"
@@ -15,14 +16,16 @@ TextFile SnapshotOut;
 TextFile PreviousSnapshot;
 
 // Reads the next listing line; a line with a character becomes the new LeadChar.
-void ReadListingLine(BoundedText<80>& line) {
-  Check(ReadLine(Listing, line));
+// A failure is reported at the caller's position.
+void ReadListingLine(BoundedText<80>& line,
+                     std::source_location site = std::source_location::current()) {
+  Check(ReadLine(Listing, line), site);
   if (line.Length > 0) LeadChar = line.Chars[0];
 }
 
-bool ListingAtEnd() {
+bool ListingAtEnd(std::source_location site = std::source_location::current()) {
   bool end = false;
-  Check(AtEnd(Listing, end));
+  Check(AtEnd(Listing, end), site);
   return end;
 }
 

@@ -24,7 +24,8 @@ constexpr const char* kMessageBase = "MSGBASE.TXT";
 
 std::string ProgramName(const char* argv0) {
   std::string name(argv0);
-  std::size_t slash = name.find_last_of('/');
+  // The command interpreter may pass the name as it was written, DOS form included.
+  std::size_t slash = name.find_last_of("/\\");
   if (slash != std::string::npos) name.erase(0, slash + 1);
   for (char& c : name)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);

@@ -1,0 +1,156 @@
+// Helpers for the announcer's end-to-end tests: a working directory with a watched
+// directory, PROCLAM.DEF and listings built in code (CR LF bytes), and runs of the real
+// programs with the stand-ins. Test-only.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "term_harness.h"
+
+namespace proclam_test {
+
+inline std::string EnvDir(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// The real programs (host clock and disk), and the test builds.
+inline std::string ProclamProgram() { return EnvDir("BIN_DIR") + "/proclam"; }
+inline std::string DoscmdProgram() { return EnvDir("BIN_DIR") + "/doscmd"; }
+inline std::string FixedClockProgram() {
+  return EnvDir("TEST_BIN_DIR") + "/proclam_fixed_clock";
+}
+inline std::string StandinDir() { return EnvDir("TEST_BIN_DIR") + "/standins"; }
+inline std::string RecordingComspec() { return StandinDir() + "/recording_comspec"; }
+
+// Lines joined with CR LF, each line ended.
+inline std::string CrLf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+// A listing entry line: name (8) blank extension (3) size (9) date (10), then the time.
+inline std::string EntryLine(std::string_view name, std::string_view ext,
+                             std::string_view size, std::string_view date,
+                             std::string_view time = "10:15a") {
+  std::string line(name);
+  line.resize(8, ' ');
+  line += ' ';
+  line += ext;
+  line.resize(12, ' ');
+  line += std::string(9 - size.size(), ' ') + std::string(size);
+  line += std::string(10 - date.size(), ' ') + std::string(date);
+  line += "  ";
+  line += time;
+  return line;
+}
+
+// A listing as the command interpreter writes it: empty first line, header, the given
+// entry lines, the summary.
+inline std::string ListingOf(const std::vector<std::string>& entries) {
+  std::vector<std::string> lines = {"", " Volume in drive C has no label",
+                                    " Directory of C:\\FILES", "",
+                                    ".               <DIR>  12-20-26  10:00a",
+                                    "..              <DIR>  12-20-26  10:00a"};
+  lines.insert(lines.end(), entries.begin(), entries.end());
+  lines.push_back("        3 File(s)   81234944 bytes free");
+  return CrLf(lines);
+}
+
+// A scratch working directory (Dir) with a watched directory FILES in it; standard
+// output of each run goes to a file beside Dir, so that it never shows in a listing.
+struct Workspace {
+  std::string Root;
+  std::string Dir;
+  std::string Stdout;
+
+  std::string Path(std::string_view name) const { return Dir + "/" + std::string(name); }
+  std::string Read(std::string_view name) const { return ReadFileBytes(Path(name)); }
+  void Write(std::string_view name, std::string_view bytes) const {
+    WriteFileBytes(Path(name), bytes);
+  }
+  bool Exists(std::string_view name) const {
+    std::error_code ignored;
+    return std::filesystem::exists(Path(name), ignored);
+  }
+};
+
+inline Workspace MakeWorkspace(std::string_view tag) {
+  Workspace ws;
+  ws.Root = MakeTempDir(tag);
+  ws.Dir = ws.Root + "/cwd";
+  ws.Stdout = ws.Root + "/stdout.txt";
+  std::filesystem::create_directories(ws.Dir + "/FILES");
+  return ws;
+}
+
+// PROCLAM.DEF of five lines.
+inline std::string DefFile(std::string_view message_file, std::string_view relayed,
+                           std::string_view filer_path, std::string_view uti_path,
+                           std::string_view version) {
+  return CrLf({std::string(message_file), std::string(relayed), std::string(filer_path),
+               std::string(uti_path), std::string(version)});
+}
+
+// Runs a program in the workspace without a terminal, COMSPEC and further entries set.
+inline int RunIn(const Workspace& ws, const std::string& program, const std::string& comspec,
+                 std::vector<std::string> env = {}) {
+  RunOptions options;
+  options.Argv = {program};
+  options.Directory = ws.Dir;
+  options.Env = std::move(env);
+  options.Env.push_back("COMSPEC=" + comspec);
+  options.StdoutFile = ws.Stdout;
+  return RunWithoutTerminal(options);
+}
+
+// The fixed-clock announcer with the recording command interpreter.
+inline int RunRecorded(const Workspace& ws) {
+  return RunIn(ws, FixedClockProgram(), RecordingComspec());
+}
+
+// Standard output holds exactly the failure report with this error number.
+inline void ExpectFailureReport(const Workspace& ws, int error) {
+  char number[8];
+  std::snprintf(number, sizeof number, "%03d", error);
+  std::regex report(std::string("Runtime error ") + number +
+                    " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
+  std::string out = ReadFileBytes(ws.Stdout);
+  EXPECT_TRUE(std::regex_match(out, report)) << "standard output: " << out;
+}
+
+// The lines of a CR LF text (the last line end dropped).
+inline std::vector<std::string> SplitCrLf(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// The messages of a FILEMESS.UTI, each as its lines without the end line.
+inline std::vector<std::vector<std::string>> Messages(std::string_view file) {
+  std::vector<std::vector<std::string>> messages(1);
+  for (std::string& line : SplitCrLf(file)) {
+    if (line == "\xFF")
+      messages.emplace_back();
+    else
+      messages.back().push_back(line);
+  }
+  messages.pop_back();
+  return messages;
+}
+
+}  // namespace proclam_test
