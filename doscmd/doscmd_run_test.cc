@@ -1,0 +1,221 @@
+// The built interpreter, run as the announcer runs it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "doscmd_test_util.h"
+
+namespace {
+
+class DoscmdRunTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = NewTestDir();
+    ASSERT_FALSE(dir_.empty());
+    bin_ = dir_ + "/bin";
+    ASSERT_EQ(mkdir(bin_.c_str(), 0755), 0);
+    // A stand-in program that writes each argument as "[arg]" on a line of its own.
+    MakeScript(bin_ + "/args", "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n");
+  }
+  void TearDown() override { RemoveTree(dir_); }
+
+  static void MakeScript(const std::string& path, const std::string& body) {
+    PutFile(path, "#!/bin/sh\n" + body);
+    ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+  }
+
+  RunResult Run(const std::string& tail, std::vector<std::string> env = {}) {
+    env.push_back("TZ=UTC");
+    return RunDoscmd({tail}, dir_, env);
+  }
+
+  std::string dir_, bin_;
+};
+
+TEST_F(DoscmdRunTest, ShellCharactersInArgumentsStartNothing) {
+  RunResult r = Run("/C /bin/echo a;touch b > OUT");
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(GetFile(dir_ + "/OUT"), "a;touch b\n");
+  EXPECT_FALSE(Exists(dir_ + "/b"));
+}
+
+struct ArgumentsCase {
+  std::string Tail;  // after "/C <bin>/args"
+  std::string Out;
+};
+
+class ArgumentsTest : public DoscmdRunTest,
+                      public testing::WithParamInterface<ArgumentsCase> {};
+
+TEST_P(ArgumentsTest, WordsArePassedUnchanged) {
+  RunResult r = Run("/C " + bin_ + "/args" + GetParam().Tail);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out, GetParam().Out);
+  for (const char* made : {"x", "y", "z", "w", "q"}) {
+    EXPECT_FALSE(Exists(dir_ + "/" + made)) << made;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tails, ArgumentsTest,
+    testing::Values(
+        ArgumentsCase{"", ""}, ArgumentsCase{" one  two ", "[one]\n[two]\n"},
+        ArgumentsCase{" $(touch x) `touch y`", "[$(touch]\n[x)]\n[`touch]\n[y`]\n"},
+        ArgumentsCase{" a|touch z&touch w", "[a|touch]\n[z&touch]\n[w]\n"},
+        ArgumentsCase{" 'q u' \"o\" \\n *", "['q]\n[u']\n[\"o\"]\n[\\n]\n[*]\n"},
+        ArgumentsCase{" C:\\MESS\\MESSAGES.DEF HIGHNUM.TXT",
+                      "[C:\\MESS\\MESSAGES.DEF]\n[HIGHNUM.TXT]\n"},
+        ArgumentsCase{" <in $HOME %PATH%", "[<in]\n[$HOME]\n[%PATH%]\n"}));
+
+struct RedirectCase {
+  std::string Tail;  // after "/C <bin>/args hi"
+  std::string File;  // that receives the output
+};
+
+class RedirectTest : public DoscmdRunTest,
+                     public testing::WithParamInterface<RedirectCase> {};
+
+TEST_P(RedirectTest, OutputGoesToTheFileWithOrWithoutBlanks) {
+  PutFile(dir_ + "/" + GetParam().File, "old content that must go away\n");
+  RunResult r = Run("/C " + bin_ + "/args hi" + GetParam().Tail);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(GetFile(dir_ + "/" + GetParam().File), "[hi]\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, RedirectTest,
+                         testing::Values(RedirectCase{" > OUT", "OUT"},
+                                         RedirectCase{">OUT", "OUT"},
+                                         RedirectCase{" >OUT", "OUT"},
+                                         RedirectCase{">  OUT  ", "OUT"},
+                                         RedirectCase{" > out file", "out file"}));
+
+TEST_F(DoscmdRunTest, RedirectionNameIsResolvedIgnoringCase) {
+  PutFile(dir_ + "/proclam.dir", "old\n");
+  RunResult r = Run("/C " + bin_ + "/args x > PROCLAM.DIR");
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(GetFile(dir_ + "/proclam.dir"), "[x]\n");
+  EXPECT_FALSE(Exists(dir_ + "/PROCLAM.DIR"));
+}
+
+TEST_F(DoscmdRunTest, ReadOnlyTargetIsRefused) {
+  PutFile(dir_ + "/RO", "keep\n");
+  ASSERT_EQ(chmod((dir_ + "/RO").c_str(), 0444), 0);
+  RunResult r = Run("/C " + bin_ + "/args x > RO");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, "Access denied\r\n");
+  EXPECT_EQ(GetFile(dir_ + "/RO"), "keep\n");
+}
+
+TEST_F(DoscmdRunTest, BareNameIsFoundInPathIgnoringCase) {
+  RunResult r = Run("/C ARGS one", {"PATH=/nonexistent::" + bin_});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out, "[one]\n");
+}
+
+TEST_F(DoscmdRunTest, DosPathNamesTheProgram) {
+  std::string dos = "C:" + bin_ + "/ARGS";
+  for (char& c : dos) {
+    if (c == '/') c = '\\';
+  }
+  RunResult r = Run("/C " + dos + " x");
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out, "[x]\n");
+}
+
+struct NotFoundCase {
+  const char* Label;
+  std::string Tail;
+};
+
+class NotFoundTest : public DoscmdRunTest,
+                     public testing::WithParamInterface<NotFoundCase> {
+ protected:
+  void SetUp() override {
+    DoscmdRunTest::SetUp();
+    // In the current directory but not in PATH.
+    MakeScript(dir_ + "/here", "touch ran\n");
+    PutFile(dir_ + "/plain", "touch ran\n");
+    // Executable but no "#!": only a shell would run it.
+    PutFile(bin_ + "/noshebang", "touch ran\n");
+    ASSERT_EQ(chmod((bin_ + "/noshebang").c_str(), 0755), 0);
+  }
+};
+
+TEST_P(NotFoundTest, SaysBadCommandAndStatusIsOne) {
+  RunResult r = Run(GetParam().Tail, {"PATH=" + bin_});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, "Bad command or file name\r\n");
+  EXPECT_EQ(r.Out, "");
+  EXPECT_FALSE(Exists(dir_ + "/ran"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, NotFoundTest,
+    testing::Values(NotFoundCase{"Missing", "/C nosuchprogram"},
+                    NotFoundCase{"MissingPath", "/C /no/such/program a"},
+                    NotFoundCase{"CurrentDirectoryNotSearched", "/C here"},
+                    NotFoundCase{"NotExecutable", "/C ./plain"},
+                    NotFoundCase{"Directory", "/C /tmp"},
+                    NotFoundCase{"NoInterpreterLine", "/C noshebang"}),
+    [](const testing::TestParamInfo<NotFoundCase>& info) { return info.param.Label; });
+
+TEST_F(DoscmdRunTest, MissingProgramStillCreatesTheRedirectionFile) {
+  RunResult r = Run("/C nosuchprogram > OUT", {"PATH=" + bin_});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_TRUE(Exists(dir_ + "/OUT"));
+  EXPECT_EQ(r.Err, "Bad command or file name\r\n");
+}
+
+TEST_F(DoscmdRunTest, StatusIsTheProgramsOwn) {
+  MakeScript(bin_ + "/seven", "exit 7\n");
+  MakeScript(bin_ + "/killed", "kill -TERM $$\n");
+  EXPECT_EQ(Run("/C " + bin_ + "/seven").Status, 7);
+  EXPECT_EQ(Run("/C " + bin_ + "/killed").Status, 128 + 15);
+}
+
+TEST_F(DoscmdRunTest, TailWithoutSwitchRunsNothing) {
+  RunResult r = Run(bin_ + "/args x > OUT");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("usage"), std::string::npos);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_FALSE(Exists(dir_ + "/OUT"));
+}
+
+TEST_F(DoscmdRunTest, SeveralArgumentsAreJoinedIntoOneTail) {
+  RunResult r = RunDoscmd({"/C", bin_ + "/args", "a", ">", "OUT"}, dir_);
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(GetFile(dir_ + "/OUT"), "[a]\n");
+}
+
+TEST_F(DoscmdRunTest, DirListsIntoTheRedirectionFile) {
+  std::string watched = dir_ + "/dwn lds";
+  ASSERT_EQ(mkdir(watched.c_str(), 0755), 0);
+  PutFile(watched + "/alpha.zip", "12345");
+  ASSERT_TRUE(SetMtime(watched + "/alpha.zip", Utc(1991, 3, 5, 10, 15)));
+  RunResult r = Run("/c dir " + watched + " > PROCLAM.DIR");
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  std::vector<std::string> lines = ListingLines(GetFile(dir_ + "/PROCLAM.DIR"));
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[2], " Directory of " + watched);
+  EXPECT_EQ(lines[6], "ALPHA    ZIP        5   3-05-91  10:15a");
+}
+
+TEST_F(DoscmdRunTest, DirOfCurrentDirectoryWithoutPath) {
+  PutFile(dir_ + "/file.txt", "x");
+  RunResult r = Run("/C DIR>OUT");
+  EXPECT_EQ(r.Status, 0);
+  std::string listing = GetFile(dir_ + "/OUT");
+  EXPECT_NE(listing.find("\r\n Directory of " + dir_ + "\r\n"), std::string::npos);
+  EXPECT_NE(listing.find("\r\nFILE     TXT        1 "), std::string::npos);
+  EXPECT_NE(listing.find("\r\nBIN             <DIR> "), std::string::npos);
+}
+
+TEST_F(DoscmdRunTest, DirOfMissingDirectoryStillWritesTheListing) {
+  RunResult r = Run("/C DIR " + dir_ + "/missing > OUT");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(GetFile(dir_ + "/OUT"),
+            "\r\n Volume in drive C has no label\r\n Directory of " + dir_ +
+                "/missing\r\n\r\nFile not found\r\n");
+}
+
+}  // namespace
