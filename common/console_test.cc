@@ -1,0 +1,180 @@
+// The screen model: the DOS console's wrap, scroll, cursor and intensity rules.
+#include "console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The model's text of one row (code page 437 bytes).
+std::string RowText(int row) {
+  std::string text;
+  for (int column = 1; column <= kScreenColumns; ++column)
+    text.push_back(static_cast<char>(CellAt(column, row).Char));
+  return text;
+}
+
+std::string Padded(std::string text) {
+  text.resize(kScreenColumns, ' ');
+  return text;
+}
+
+class ScreenModel : public testing::Test {
+ protected:
+  void SetUp() override {
+    LowIntensity();
+    ClearScreen();
+  }
+};
+
+TEST_F(ScreenModel, ClearScreenBlanksEveryCellAndHomesTheCursor) {
+  GotoXY(40, 12);
+  ConsoleWrite("text");
+  HighIntensity();
+  ClearScreen();
+  EXPECT_EQ(WhereX(), 1);
+  EXPECT_EQ(WhereY(), 1);
+  for (int row = 1; row <= kScreenRows; ++row) {
+    ASSERT_EQ(RowText(row), std::string(kScreenColumns, ' '));
+    ASSERT_TRUE(CellAt(1, row).High);
+  }
+}
+
+TEST_F(ScreenModel, WriteMovesTheCursorAndWrapsPastColumn80) {
+  GotoXY(78, 3);
+  ConsoleWrite("ABCDE");
+  EXPECT_EQ(RowText(3).substr(77), "ABC");
+  EXPECT_EQ(RowText(4).substr(0, 3), "DE ");
+  EXPECT_EQ(WhereX(), 3);
+  EXPECT_EQ(WhereY(), 4);
+}
+
+TEST_F(ScreenModel, FillingColumn80MovesTheCursorToTheNextRow) {
+  GotoXY(71, 5);
+  ConsoleWrite("0123456789");
+  EXPECT_EQ(WhereX(), 1);
+  EXPECT_EQ(WhereY(), 6);
+}
+
+TEST_F(ScreenModel, LineEndOnRow25ScrollsUpOneRow) {
+  GotoXY(1, 1);
+  ConsoleWrite("first row");
+  GotoXY(1, 2);
+  ConsoleWrite("second row");
+  GotoXY(5, 25);
+  ConsoleWriteLine("bottom");
+  EXPECT_EQ(RowText(1), Padded("second row"));
+  EXPECT_EQ(RowText(24), Padded("    bottom"));
+  EXPECT_EQ(RowText(25), Padded(""));
+  EXPECT_EQ(WhereX(), 1);
+  EXPECT_EQ(WhereY(), 25);
+}
+
+TEST_F(ScreenModel, WrapPastRow25ScrollsUpOneRow) {
+  GotoXY(1, 1);
+  ConsoleWrite("gone");
+  GotoXY(79, 25);
+  ConsoleWrite("xyz");
+  EXPECT_EQ(RowText(1), Padded(""));
+  EXPECT_EQ(RowText(24).substr(78), "xy");
+  EXPECT_EQ(RowText(25), Padded("z"));
+  EXPECT_EQ(WhereX(), 2);
+  EXPECT_EQ(WhereY(), 25);
+}
+
+TEST_F(ScreenModel, LineEndBelowRow25DoesNotScroll) {
+  GotoXY(1, 1);
+  ConsoleWrite("stays");
+  GotoXY(1, 24);
+  ConsoleWriteLine("row 24");
+  EXPECT_EQ(RowText(1), Padded("stays"));
+  EXPECT_EQ(WhereY(), 25);
+}
+
+TEST_F(ScreenModel, CarriageReturnAndLineFeedActSeparately) {
+  GotoXY(10, 3);
+  ConsoleWrite("abc\rX\nY");
+  EXPECT_EQ(RowText(3), Padded("X        abc"));
+  // LF goes down a row and keeps the column.
+  EXPECT_EQ(RowText(4), Padded(" Y"));
+  EXPECT_EQ(WhereX(), 3);
+  EXPECT_EQ(WhereY(), 4);
+}
+
+TEST_F(ScreenModel, OtherControlBytesAreShownAsCharacters) {
+  const std::string bytes = {'\x07', '\x08', '\x09', '\x1a', '\x1b', '\x00', '\xff'};
+  ConsoleWrite(bytes);
+  EXPECT_EQ(RowText(1).substr(0, bytes.size()), bytes);
+  EXPECT_EQ(WhereX(), static_cast<int>(bytes.size()) + 1);
+}
+
+struct Move {
+  int Column;
+  int Row;
+};
+
+class ScreenModelOutside : public ScreenModel,
+                           public testing::WithParamInterface<Move> {};
+
+TEST_P(ScreenModelOutside, MoveOutsideTheScreenIsIgnored) {
+  GotoXY(7, 9);
+  GotoXY(GetParam().Column, GetParam().Row);
+  EXPECT_EQ(WhereX(), 7);
+  EXPECT_EQ(WhereY(), 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenModelOutside,
+                         testing::Values(Move{0, 1}, Move{81, 1}, Move{1, 0}, Move{1, 26},
+                                         Move{-1, -1}, Move{80, 26}, Move{81, 25}));
+
+TEST_F(ScreenModel, MoveToTheCornersIsTaken) {
+  GotoXY(80, 25);
+  EXPECT_EQ(WhereX(), 80);
+  EXPECT_EQ(WhereY(), 25);
+  GotoXY(1, 1);
+  EXPECT_EQ(WhereX(), 1);
+  EXPECT_EQ(WhereY(), 1);
+}
+
+TEST_F(ScreenModel, ClearToEndOfRowKeepsTheCursorAndTheRowsAround) {
+  for (int row = 4; row <= 6; ++row) {
+    GotoXY(1, row);
+    ConsoleWrite(std::string(80, 'x'));
+  }
+  GotoXY(20, 5);
+  ClearToEndOfRow();
+  EXPECT_EQ(RowText(5), std::string(19, 'x') + std::string(61, ' '));
+  EXPECT_EQ(RowText(4), std::string(80, 'x'));
+  EXPECT_EQ(RowText(6), std::string(80, 'x'));
+  EXPECT_EQ(WhereX(), 20);
+  EXPECT_EQ(WhereY(), 5);
+}
+
+TEST_F(ScreenModel, IntensityBelongsToWhatIsWrittenAfterTheSwitch) {
+  ConsoleWrite("a");
+  HighIntensity();
+  ConsoleWrite("b");
+  LowIntensity();
+  ConsoleWrite("c");
+  EXPECT_FALSE(CellAt(1, 1).High);
+  EXPECT_TRUE(CellAt(2, 1).High);
+  EXPECT_FALSE(CellAt(3, 1).High);
+}
+
+TEST_F(ScreenModel, ClearToEndOfRowUsesTheCurrentIntensity) {
+  HighIntensity();
+  GotoXY(70, 2);
+  ClearToEndOfRow();
+  EXPECT_FALSE(CellAt(69, 2).High);
+  EXPECT_TRUE(CellAt(70, 2).High);
+  EXPECT_TRUE(CellAt(80, 2).High);
+}
+
+TEST_F(ScreenModel, CellAtOutsideTheScreenIsABlank) {
+  EXPECT_EQ(CellAt(0, 1).Char, ' ');
+  EXPECT_EQ(CellAt(81, 25).Char, ' ');
+  EXPECT_EQ(CellAt(1, 26).Char, ' ');
+}
+
+}  // namespace
