@@ -23,25 +23,27 @@ namespace {
 
 constexpr int kCommandFailed = 1;
 
-void WriteAll(int fd, std::string_view bytes) {
+// False when the bytes could not all be written (a full disk, a closed output).
+bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return true;
 }
 
 void Complain(std::string_view message) {
   std::string line(message);
   line += "\r\n";
-  WriteAll(STDERR_FILENO, line);
+  (void)WriteAll(STDERR_FILENO, line);
 }
 
 int RunDir(std::string_view path) {
   std::string listing;
   int status = ListDirectory(path, listing);
-  WriteAll(STDOUT_FILENO, listing);
+  if (!WriteAll(STDOUT_FILENO, listing)) return kCommandFailed;
   return status;
 }
 

@@ -22,7 +22,10 @@ int RedirectOutput(std::string_view target, bool append) {
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
   int fd = open(host_path.c_str(), flags, 0666);
   if (fd < 0) return DosErrorForPath(errno, host_path.c_str());
-  if (fd != STDOUT_FILENO) {
+  if (fd == STDOUT_FILENO) {
+    // Standard output was closed and the file took its place: keep it across exec.
+    fcntl(fd, F_SETFD, 0);
+  } else {
     // dup2 leaves the new descriptor open across exec, so a started program writes here.
     if (dup2(fd, STDOUT_FILENO) < 0) {
       int error = DosErrorFromErrno(errno);
