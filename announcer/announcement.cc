@@ -93,8 +93,9 @@ void WriteAnnouncement(TextFile& message_file, ChangeKind kind,
     Line(message_file, "Space Available in K-Bytes : " + FreeSpaceFigure());
     Line(message_file, "");
   } else {
-    Line(message_file, kind == SizeChanged ? "The Size of the Following File has Changed:"
-                                           : "The Date of the Following File has Changed:");
+    Line(message_file, kind == SizeChanged
+                           ? "The Size of the Following File has Changed:"
+                           : "The Date of the Following File has Changed:");
     Line(message_file, "");
     Line(message_file, text);
     Line(message_file, "");

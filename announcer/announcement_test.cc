@@ -27,20 +27,17 @@ TEST_P(FreeSpace, Figure) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, FreeSpace,
-    ::testing::Values(FigureCase{"DriveC", "C:\\RELAY\\DWNLDS", "5120"},
-                      FigureCase{"LowerDriveC", "c:\\relay\\dwnlds", "5120"},
-                      FigureCase{"RelativeNameFromC", "cfiles", "5120"},
-                      FigureCase{"OtherDriveBelow1K", "Z:\\FILES", "0"},
-                      FigureCase{"LowerZ", "z", "0"},
-                      FigureCase{"DriveA", "A:", "0"},
-                      FigureCase{"AtSignIsCurrentDrive", "@", "2"},
-                      FigureCase{"Backslash", "\\RELAY\\DWNLDS", "-1"},
-                      FigureCase{"Digit", "1FILES", "-1"},
-                      FigureCase{"BracketAfterZ", "[x", "-1"},
-                      FigureCase{"GraveBeforeLowerA", "`x", "-1"},
-                      FigureCase{"HighCodePage", "\x80x", "-1"},
-                      FigureCase{"Empty", "", "-1"},
-                      FigureCase{"HostPath", "/srv/bbs/dwnlds", "7168"}),
+    ::testing::Values(
+        FigureCase{"DriveC", "C:\\RELAY\\DWNLDS", "5120"},
+        FigureCase{"LowerDriveC", "c:\\relay\\dwnlds", "5120"},
+        FigureCase{"RelativeNameFromC", "cfiles", "5120"},
+        FigureCase{"OtherDriveBelow1K", "Z:\\FILES", "0"}, FigureCase{"LowerZ", "z", "0"},
+        FigureCase{"DriveA", "A:", "0"}, FigureCase{"AtSignIsCurrentDrive", "@", "2"},
+        FigureCase{"Backslash", "\\RELAY\\DWNLDS", "-1"},
+        FigureCase{"Digit", "1FILES", "-1"}, FigureCase{"BracketAfterZ", "[x", "-1"},
+        FigureCase{"GraveBeforeLowerA", "`x", "-1"},
+        FigureCase{"HighCodePage", "\x80x", "-1"}, FigureCase{"Empty", "", "-1"},
+        FigureCase{"HostPath", "/srv/bbs/dwnlds", "7168"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct ClockCase {
@@ -57,11 +54,11 @@ TEST_P(ClockLines, TwoDigitFields) {
   EXPECT_EQ(TimeLine(c.Hour, c.Minute), c.Time);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dates, ClockLines,
-                         ::testing::Values(ClockCase{1991, 3, 7, 9, 5, "03/07/91", "09:05"},
-                                           ClockCase{1999, 12, 31, 23, 59, "12/31/99", "23:59"},
-                                           ClockCase{2005, 1, 1, 0, 0, "01/01/05", "00:00"},
-                                           ClockCase{2000, 10, 10, 10, 10, "10/10/00",
-                                                     "10:10"}));
+INSTANTIATE_TEST_SUITE_P(
+    Dates, ClockLines,
+    ::testing::Values(ClockCase{1991, 3, 7, 9, 5, "03/07/91", "09:05"},
+                      ClockCase{1999, 12, 31, 23, 59, "12/31/99", "23:59"},
+                      ClockCase{2005, 1, 1, 0, 0, "01/01/05", "00:00"},
+                      ClockCase{2000, 10, 10, 10, 10, "10/10/00", "10:10"}));
 
 }  // namespace

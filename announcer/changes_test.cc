@@ -46,34 +46,49 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ClassifyCase{"EmptyTableIsNew", {}, kAlpha, NewFile},
         ClassifyCase{"SameLine", {kAlpha}, kAlpha, kUnchanged},
-        ClassifyCase{"TimeOnly", {kAlpha}, "ALPHA    ZIP    12345   3-05-91  11:15p", kUnchanged},
-        ClassifyCase{"PastColumn31Only", {kAlpha}, "ALPHA    ZIP    12345   3-05-91", kUnchanged},
-        ClassifyCase{"SizeOnly", {kAlpha}, "ALPHA    ZIP    12346   3-05-91  10:15a",
-                     SizeChanged},
-        ClassifyCase{"DateOnly", {kAlpha}, "ALPHA    ZIP    12345   3-06-91  10:15a",
+        ClassifyCase{
+            "TimeOnly", {kAlpha}, "ALPHA    ZIP    12345   3-05-91  11:15p", kUnchanged},
+        ClassifyCase{
+            "PastColumn31Only", {kAlpha}, "ALPHA    ZIP    12345   3-05-91", kUnchanged},
+        ClassifyCase{
+            "SizeOnly", {kAlpha}, "ALPHA    ZIP    12346   3-05-91  10:15a", SizeChanged},
+        ClassifyCase{
+            "DateOnly", {kAlpha}, "ALPHA    ZIP    12345   3-06-91  10:15a", DateChanged},
+        ClassifyCase{"DateAndSize",
+                     {kAlpha},
+                     "ALPHA    ZIP    99999   3-06-91  10:15a",
                      DateChanged},
-        ClassifyCase{"DateAndSize", {kAlpha}, "ALPHA    ZIP    99999   3-06-91  10:15a",
-                     DateChanged},
-        ClassifyCase{"OtherCase", {kAlpha}, "alpha    ZIP    12345   3-05-91  10:15a", NewFile},
-        ClassifyCase{"OtherBlanks", {kAlpha}, "ALPHA   ZIP     12345   3-05-91  10:15a", NewFile},
+        ClassifyCase{
+            "OtherCase", {kAlpha}, "alpha    ZIP    12345   3-05-91  10:15a", NewFile},
+        ClassifyCase{
+            "OtherBlanks", {kAlpha}, "ALPHA   ZIP     12345   3-05-91  10:15a", NewFile},
         ClassifyCase{"FirstDuplicateWinsUnchanged",
-                     {kAlpha, "ALPHA    ZIP    99999   3-05-91  10:15a"}, kAlpha, kUnchanged},
+                     {kAlpha, "ALPHA    ZIP    99999   3-05-91  10:15a"},
+                     kAlpha,
+                     kUnchanged},
         ClassifyCase{"FirstDuplicateWinsChanged",
                      {kAlpha, "ALPHA    ZIP    99999   3-05-91  10:15a"},
-                     "ALPHA    ZIP    99999   3-05-91  10:15a", SizeChanged},
-        ClassifyCase{"ShortLineEmptyDateEqualsEmptyDate", {"SHORT        12"}, "SHORT        12",
+                     "ALPHA    ZIP    99999   3-05-91  10:15a",
+                     SizeChanged},
+        ClassifyCase{"ShortLineEmptyDateEqualsEmptyDate",
+                     {"SHORT        12"},
+                     "SHORT        12",
                      kUnchanged},
         ClassifyCase{"ShortLineEmptyDateAgainstDate",
-                     {"SHORT        12   3-05-91"}, "SHORT        12", DateChanged},
+                     {"SHORT        12   3-05-91"},
+                     "SHORT        12",
+                     DateChanged},
         ClassifyCase{"NameOnlyLines", {"NAME"}, "NAME", kUnchanged},
         ClassifyCase{"EmptyLineMatchesEmptyRow", {kAlpha, ""}, "", kUnchanged},
         ClassifyCase{"EmptyLineWithoutEmptyRow", {kAlpha}, "", NewFile},
-        ClassifyCase{"KeyIsFirst12Columns", {"ABCDEFGHIJKL 1"}, "ABCDEFGHIJKLM1", SizeChanged}),
+        ClassifyCase{
+            "KeyIsFirst12Columns", {"ABCDEFGHIJKL 1"}, "ABCDEFGHIJKLM1", SizeChanged}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(FindEntry, FirstRowWithEqualKeyPastManyRows) {
   std::vector<std::string> lines;
-  for (int i = 0; i < 5000; ++i) lines.push_back("F" + std::to_string(10000 + i) + " DAT  1");
+  for (int i = 0; i < 5000; ++i)
+    lines.push_back("F" + std::to_string(10000 + i) + " DAT  1");
   lines.push_back("F14000 DAT  2");
   LoadTable(lines);
   std::int32_t index = 0;
@@ -91,7 +106,8 @@ TEST(FindEntry, EmptyTableFindsNothing) {
 }
 
 TEST(AddFileEntry, FieldsAreColumnSlices) {
-  LoadTable({"ABCDEFGHIJKL123456789abcdefghij after", "SHORTER LINE123", "TWELVE CHARS", ""});
+  LoadTable(
+      {"ABCDEFGHIJKL123456789abcdefghij after", "SHORTER LINE123", "TWELVE CHARS", ""});
   ASSERT_EQ(EntryCount, 4);
   EXPECT_EQ(FileTable[0].Name.View(), "ABCDEFGHIJKL");
   EXPECT_EQ(FileTable[0].Size.View(), "123456789");

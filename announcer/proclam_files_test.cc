@@ -23,9 +23,10 @@ void SetUpThreeChanges(const Workspace& ws, const std::string& version) {
            DefFile("C:\\MESS\\MESSAGES.DEF", "N", "c_files", "C:\\RELAY", version));
   ws.Write("c_files/PROCLAM.DAT", CrLf({EntryLine("ALPHA", "ZIP", "12345", "3-05-91"),
                                         EntryLine("README", "", "1024", "2-28-91")}));
-  ws.Write("LISTING.FIX", ListingOf({EntryLine("ALPHA", "ZIP", "12346", "3-05-91"),
-                                     EntryLine("NEW", "TXT", "10", "3-06-91"),
-                                     EntryLine("README", "", "1024", "2-27-91", "8:00a")}));
+  ws.Write("LISTING.FIX",
+           ListingOf({EntryLine("ALPHA", "ZIP", "12346", "3-05-91"),
+                      EntryLine("NEW", "TXT", "10", "3-06-91"),
+                      EntryLine("README", "", "1024", "2-27-91", "8:00a")}));
   ws.Write("HIGHNUM.TXT", "41\r\n");
 }
 
@@ -57,40 +58,42 @@ TEST_P(MessageBytes, ExactFileAndTails) {
 INSTANTIATE_TEST_SUITE_P(
     Versions, MessageBytes,
     ::testing::Values(
-        MessageCase{"Version2", "2",
-                    "SYSOP\r\nPROCLAM V1.1\r\nALPHA    ZIP\r\n42\r\n0\r\n03/07/91\r\n"
-                    "09:05\r\nPRIVATE\r\nTEXT:\r\n"
-                    "The Size of the Following File has Changed:\r\n\r\n"
-                    "ALPHA    ZIP    12346   3-05-91  10:15a\r\n\r\n\xFF\r\n"
-                    "SYSOP\r\nPROCLAM V1.1\r\nNEW      TXT\r\n43\r\n0\r\n03/07/91\r\n"
-                    "09:05\r\nPRIVATE\r\nTEXT:\r\n"
-                    "There is a NEW File in the c_files Directory\r\n\r\n"
-                    "The File is :\r\nNEW      TXT       10   3-06-91  10:15a\r\n"
-                    "Space Available in K-Bytes : 5120\r\n\r\n\xFF\r\n"
-                    "SYSOP\r\nPROCLAM V1.1\r\nREADME      \r\n44\r\n0\r\n03/07/91\r\n"
-                    "09:05\r\nPRIVATE\r\nTEXT:\r\n"
-                    "The Date of the Following File has Changed:\r\n\r\n"
-                    "README           1024   2-27-91  8:00a\r\n\r\n\xFF\r\n",
-                    "COMSPEC [/C C:\\RELAY\\UTIHIGH C:\\MESS\\MESSAGES.DEF HIGHNUM.TXT]\n"
-                    "COMSPEC [/C DIR c_files > PROCLAM.DIR]\n"
-                    "COMSPEC [/C C:\\RELAY\\UTIIMPRT C:\\MESS\\MESSAGES.DEF FILEMESS.UTI]\n"},
-        MessageCase{"Version1", "1",
-                    "SYSOP\r\nPROCLAM V1.1\r\nALPHA    ZIP\r\n42\r\n0\r\n03/07/91\r\n"
-                    "09:05\r\nPRIVATE\r\n"
-                    "The Size of the Following File has Changed:\r\n\r\n"
-                    "ALPHA    ZIP    12346   3-05-91  10:15a\r\n\r\n\xFF\r\n"
-                    "SYSOP\r\nPROCLAM V1.1\r\nNEW      TXT\r\n43\r\n0\r\n03/07/91\r\n"
-                    "09:05\r\nPRIVATE\r\n"
-                    "There is a NEW File in the c_files Directory\r\n\r\n"
-                    "The File is :\r\nNEW      TXT       10   3-06-91  10:15a\r\n"
-                    "Space Available in K-Bytes : 5120\r\n\r\n\xFF\r\n"
-                    "SYSOP\r\nPROCLAM V1.1\r\nREADME      \r\n44\r\n0\r\n03/07/91\r\n"
-                    "09:05\r\nPRIVATE\r\n"
-                    "The Date of the Following File has Changed:\r\n\r\n"
-                    "README           1024   2-27-91  8:00a\r\n\r\n\xFF\r\n",
-                    "COMSPEC [/C C:\\RELAY\\RLYHIGH C:\\MESS\\MESSAGES.DEF HIGHNUM.TXT]\n"
-                    "COMSPEC [/C DIR c_files > PROCLAM.DIR]\n"
-                    "COMSPEC [/C C:\\RELAY\\RLYIMPRT C:\\MESS\\MESSAGES.DEF FILEMESS.UTI]\n"}),
+        MessageCase{
+            "Version2", "2",
+            "SYSOP\r\nPROCLAM V1.1\r\nALPHA    ZIP\r\n42\r\n0\r\n03/07/91\r\n"
+            "09:05\r\nPRIVATE\r\nTEXT:\r\n"
+            "The Size of the Following File has Changed:\r\n\r\n"
+            "ALPHA    ZIP    12346   3-05-91  10:15a\r\n\r\n\xFF\r\n"
+            "SYSOP\r\nPROCLAM V1.1\r\nNEW      TXT\r\n43\r\n0\r\n03/07/91\r\n"
+            "09:05\r\nPRIVATE\r\nTEXT:\r\n"
+            "There is a NEW File in the c_files Directory\r\n\r\n"
+            "The File is :\r\nNEW      TXT       10   3-06-91  10:15a\r\n"
+            "Space Available in K-Bytes : 5120\r\n\r\n\xFF\r\n"
+            "SYSOP\r\nPROCLAM V1.1\r\nREADME      \r\n44\r\n0\r\n03/07/91\r\n"
+            "09:05\r\nPRIVATE\r\nTEXT:\r\n"
+            "The Date of the Following File has Changed:\r\n\r\n"
+            "README           1024   2-27-91  8:00a\r\n\r\n\xFF\r\n",
+            "COMSPEC [/C C:\\RELAY\\UTIHIGH C:\\MESS\\MESSAGES.DEF HIGHNUM.TXT]\n"
+            "COMSPEC [/C DIR c_files > PROCLAM.DIR]\n"
+            "COMSPEC [/C C:\\RELAY\\UTIIMPRT C:\\MESS\\MESSAGES.DEF FILEMESS.UTI]\n"},
+        MessageCase{
+            "Version1", "1",
+            "SYSOP\r\nPROCLAM V1.1\r\nALPHA    ZIP\r\n42\r\n0\r\n03/07/91\r\n"
+            "09:05\r\nPRIVATE\r\n"
+            "The Size of the Following File has Changed:\r\n\r\n"
+            "ALPHA    ZIP    12346   3-05-91  10:15a\r\n\r\n\xFF\r\n"
+            "SYSOP\r\nPROCLAM V1.1\r\nNEW      TXT\r\n43\r\n0\r\n03/07/91\r\n"
+            "09:05\r\nPRIVATE\r\n"
+            "There is a NEW File in the c_files Directory\r\n\r\n"
+            "The File is :\r\nNEW      TXT       10   3-06-91  10:15a\r\n"
+            "Space Available in K-Bytes : 5120\r\n\r\n\xFF\r\n"
+            "SYSOP\r\nPROCLAM V1.1\r\nREADME      \r\n44\r\n0\r\n03/07/91\r\n"
+            "09:05\r\nPRIVATE\r\n"
+            "The Date of the Following File has Changed:\r\n\r\n"
+            "README           1024   2-27-91  8:00a\r\n\r\n\xFF\r\n",
+            "COMSPEC [/C C:\\RELAY\\RLYHIGH C:\\MESS\\MESSAGES.DEF HIGHNUM.TXT]\n"
+            "COMSPEC [/C DIR c_files > PROCLAM.DIR]\n"
+            "COMSPEC [/C C:\\RELAY\\RLYIMPRT C:\\MESS\\MESSAGES.DEF FILEMESS.UTI]\n"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Configuration variants: each is a later run that announces one new file, so that the
@@ -148,14 +151,17 @@ ConfigCase Variant(const char* name, std::string relayed_line, std::string versi
 INSTANTIATE_TEST_SUITE_P(
     Lines, ConfigVariants,
     ::testing::Values(
-        Variant("UpperY", "Y", "2", true, false), Variant("LowerY", "y", "2", true, false),
+        Variant("UpperY", "Y", "2", true, false),
+        Variant("LowerY", "y", "2", true, false),
         Variant("LowerYes", "yes", "2", true, false),
         Variant("MixedYes", "Yes", "2", true, false),
-        Variant("UpperN", "N", "2", false, false), Variant("MixedNo", "No", "2", false, false),
+        Variant("UpperN", "N", "2", false, false),
+        Variant("MixedNo", "No", "2", false, false),
         Variant("LowerN", "n", "2", false, false),
         Variant("BlankBeforeY", " Y", "2", false, false),
         Variant("EmptyLine2", "", "2", false, false),
-        Variant("Version1", "N", "1", false, true), Variant("Version0", "N", "0", false, false),
+        Variant("Version1", "N", "1", false, true),
+        Variant("Version0", "N", "0", false, false),
         Variant("Version3", "N", "3", false, false),
         Variant("VersionMinus1", "N", "-1", false, false),
         Variant("Version1WithRemark", "N", "1 is the old one", false, true),
@@ -166,8 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
         Variant("Version65537", "N", "65537", false, false),
         Variant("VersionHexAllOnes", "N", "$FFFFFFFF", false, false),
         ConfigCase{"Line5EmptyLine6Holds1", CrLf({"M.DEF", "N", "FILES", "U", "", "1"}),
-                   "FILES", "/C U\\RLYHIGH M.DEF HIGHNUM.TXT", "/C DIR FILES > PROCLAM.DIR",
-                   "/C U\\RLYIMPRT M.DEF FILEMESS.UTI", false, false},
+                   "FILES", "/C U\\RLYHIGH M.DEF HIGHNUM.TXT",
+                   "/C DIR FILES > PROCLAM.DIR", "/C U\\RLYIMPRT M.DEF FILEMESS.UTI",
+                   false, false},
         ConfigCase{"ThreeLines", CrLf({"M.DEF", "Y", "FILES"}), "FILES",
                    "/C \\UTIHIGH M.DEF HIGHNUM.TXT", "/C DIR FILES > PROCLAM.DIR",
                    "/C \\UTIIMPRT M.DEF FILEMESS.UTI", true, true},
@@ -179,8 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "/C \\UTIIMPRT M.DEF FILEMESS.UTI", true, true},
         ConfigCase{"TrailingBlankOnLine3", CrLf({"M.DEF", "N", "FILES ", "U", "2"}),
                    "FILES ", "/C U\\UTIHIGH M.DEF HIGHNUM.TXT",
-                   "/C DIR FILES  > PROCLAM.DIR", "/C U\\UTIIMPRT M.DEF FILEMESS.UTI", false,
-                   true},
+                   "/C DIR FILES  > PROCLAM.DIR", "/C U\\UTIIMPRT M.DEF FILEMESS.UTI",
+                   false, true},
         ConfigCase{"LongLinesCutTo80",
                    CrLf({std::string(100, 'M'), "Y" + std::string(90, 'x'), "FILES",
                          std::string(95, 'U'), "1"}),
@@ -223,7 +230,10 @@ INSTANTIATE_TEST_SUITE_P(
                       HighNumCase{"Negative", "-3\r\n", "-2"},
                       HighNumCase{"WithRemark", "41 messages\r\n", "42"},
                       HighNumCase{"Hex", "$10", "17"},
-                      HighNumCase{"CtrlZFirst", "\x1A" "99\r\n", "1"},
+                      HighNumCase{"CtrlZFirst",
+                                  "\x1A"
+                                  "99\r\n",
+                                  "1"},
                       // Goes on counting past the 16-bit top.
                       HighNumCase{"Top16Bit", "32767\r\n", "32768"},
                       HighNumCase{"Large", "2147483645\r\n", "2147483646"}),
@@ -345,7 +355,8 @@ TEST(ProclamFailure, NoListingAfterSnapshotLoaded) {
   EXPECT_EQ(RunRecorded(ws), 0);
   EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
   EXPECT_EQ(ws.Read("CALLS.LOG"), "COMSPEC [/C DIR FILES > PROCLAM.DIR]\n");
-  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), CrLf({EntryLine("NEW", "TXT", "10", "3-06-91")}));
+  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"),
+            CrLf({EntryLine("NEW", "TXT", "10", "3-06-91")}));
 }
 
 TEST(ProclamFailure, NoComspecOnFirstRun) {
@@ -366,7 +377,8 @@ TEST(ProclamFailure, FullDiskWhileWritingMessages) {
   EXPECT_EQ(RunRecorded(ws), 101);
   ExpectFailureReport(ws, 101);
   // The new snapshot is complete, and nothing was imported.
-  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), CrLf({EntryLine("NEW", "TXT", "10", "3-06-91")}));
+  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"),
+            CrLf({EntryLine("NEW", "TXT", "10", "3-06-91")}));
   EXPECT_EQ(ws.Read("CALLS.LOG"),
             "COMSPEC [/C U\\UTIHIGH M.DEF HIGHNUM.TXT]\n"
             "COMSPEC [/C DIR FILES > PROCLAM.DIR]\n");
@@ -393,7 +405,8 @@ TEST(ProclamRun, FirstRunTakesSnapshotOnly) {
   EXPECT_FALSE(ws.Exists("HIGHNUM.TXT"));
   EXPECT_FALSE(ws.Exists("PROCLAM.DIR"));
   EXPECT_EQ(ws.Read("CALLS.LOG"), "COMSPEC [/C DIR FILES > PROCLAM.DIR]\n");
-  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), CrLf({EntryLine("NEW", "TXT", "10", "3-06-91")}));
+  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"),
+            CrLf({EntryLine("NEW", "TXT", "10", "3-06-91")}));
 }
 
 TEST(ProclamRun, UnchangedRunImportsNothing) {
@@ -440,14 +453,13 @@ TEST(ProclamRun, LargeUnchangedSnapshotAnnouncesNothing) {
 TEST(ProclamRun, ClassifiesInListingOrder) {
   Workspace ws = MakeWorkspace("Classifies");
   ws.Write("PROCLAM.DEF", DefFile("M.DEF", "N", "FILES", "U", "2"));
-  ws.Write("FILES/PROCLAM.DAT",
-           CrLf({EntryLine("SAME", "TXT", "10", "3-06-91"),
-                 EntryLine("TIME", "TXT", "10", "3-06-91", "1:00p"),
-                 EntryLine("BOTH", "TXT", "10", "3-06-91"),
-                 EntryLine("GONE", "TXT", "10", "3-06-91"),
-                 EntryLine("DUP", "TXT", "10", "3-06-91"),
-                 EntryLine("DUP", "TXT", "99", "3-06-91"),
-                 EntryLine("case", "TXT", "10", "3-06-91")}));
+  ws.Write("FILES/PROCLAM.DAT", CrLf({EntryLine("SAME", "TXT", "10", "3-06-91"),
+                                      EntryLine("TIME", "TXT", "10", "3-06-91", "1:00p"),
+                                      EntryLine("BOTH", "TXT", "10", "3-06-91"),
+                                      EntryLine("GONE", "TXT", "10", "3-06-91"),
+                                      EntryLine("DUP", "TXT", "10", "3-06-91"),
+                                      EntryLine("DUP", "TXT", "99", "3-06-91"),
+                                      EntryLine("case", "TXT", "10", "3-06-91")}));
   ws.Write("LISTING.FIX", ListingOf({EntryLine("SAME", "TXT", "10", "3-06-91"),
                                      EntryLine("TIME", "TXT", "10", "3-06-91", "2:00p"),
                                      EntryLine("BOTH", "TXT", "11", "3-07-91"),
@@ -495,26 +507,27 @@ const std::string kLong = EntryLine("LONG", "TXT", "3", "3-06-91") + std::string
 INSTANTIATE_TEST_SUITE_P(
     Listings, ListingCases,
     ::testing::Values(
-        ListingCase{"Empty", "", ""},
-        ListingCase{"TwoLines", CrLf({"", " Volume"}), ""},
+        ListingCase{"Empty", "", ""}, ListingCase{"TwoLines", CrLf({"", " Volume"}), ""},
         ListingCase{"OnlyHeaderLines", CrLf({"", " Volume", ".", "..", " x", ""}), ""},
         ListingCase{"Plain", CrLf({"", " Volume", "", kA, kB, kSummary}), CrLf({kA, kB})},
         ListingCase{"FileLineLastIsDropped", CrLf({"", " Volume", kA, kB}), CrLf({kA})},
         ListingCase{"FileLineLastWithoutLineEnd", CrLf({"", " Volume", kA}) + kB,
                     CrLf({kA})},
-        ListingCase{"EmptyLineAfterHeaderSkipped", CrLf({"", " Volume", "", "", kA, kSummary}),
-                    CrLf({kA})},
+        ListingCase{"EmptyLineAfterHeaderSkipped",
+                    CrLf({"", " Volume", "", "", kA, kSummary}), CrLf({kA})},
         ListingCase{"EmptyLineBetweenFilesCopied", CrLf({"", " V", kA, "", kB, kSummary}),
                     CrLf({kA, "", kB})},
         ListingCase{"FullStopInFileSectionCopied",
-                    CrLf({"", " V", kA, ".HIDDEN", kB, kSummary}), CrLf({kA, ".HIDDEN", kB})},
+                    CrLf({"", " V", kA, ".HIDDEN", kB, kSummary}),
+                    CrLf({kA, ".HIDDEN", kB})},
         ListingCase{"SummaryEndsSection", CrLf({"", " V", kA, kSummary, kB, kSummary}),
                     CrLf({kA})},
-        ListingCase{"SubdirectoryNotCopied",
-                    CrLf({"", " V", kA, "OLDAREA         <DIR>  12-01-26   9:30p", kB,
-                          kSummary}),
-                    CrLf({kA, kB})},
-        ListingCase{"DirMarkAnywhere", CrLf({"", " V", "X<DIR>", kA, kSummary}), CrLf({kA})},
+        ListingCase{
+            "SubdirectoryNotCopied",
+            CrLf({"", " V", kA, "OLDAREA         <DIR>  12-01-26   9:30p", kB, kSummary}),
+            CrLf({kA, kB})},
+        ListingCase{"DirMarkAnywhere", CrLf({"", " V", "X<DIR>", kA, kSummary}),
+                    CrLf({kA})},
         ListingCase{"SmallDirMarkCopied", CrLf({"", " V", "SUB <dir>", kA, kSummary}),
                     CrLf({"SUB <dir>", kA})},
         ListingCase{"DirMarkPast80NotSeen",
@@ -522,8 +535,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CrLf({std::string(80, 'y')})},
         ListingCase{"LongLineCutTo80", CrLf({"", " V", kLong, kSummary}),
                     CrLf({kLong.substr(0, 80)})},
-        ListingCase{"CtrlZEndsListing", CrLf({"", " V", kA, kB}) + "\x1A" + CrLf({kSummary}),
-                    CrLf({kA})},
+        ListingCase{"CtrlZEndsListing",
+                    CrLf({"", " V", kA, kB}) + "\x1A" + CrLf({kSummary}), CrLf({kA})},
         ListingCase{"FirstLineNotTested", CrLf({kA, kB, kSummary}), CrLf({kB})},
         // A blank before any line: two leading empty lines count as header lines.
         ListingCase{"TwoEmptyFirstLines", CrLf({"", "", kA, kSummary}), CrLf({kA})},

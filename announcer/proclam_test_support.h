@@ -16,18 +16,26 @@
 
 namespace proclam_test {
 
-inline std::string EnvDir(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
+// The build's tests/ directory: TEST_BIN_DIR, or else the one holding this test binary.
+inline std::string TestBinDir() {
+  const char* value = std::getenv("TEST_BIN_DIR");
+  if (value != nullptr && *value != '\0') return value;
+  std::error_code ignored;
+  return std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path().string();
+}
+
+// The build's bin/ directory: BIN_DIR, or else bin/ beside tests/.
+inline std::string BinDir() {
+  const char* value = std::getenv("BIN_DIR");
+  if (value != nullptr && *value != '\0') return value;
+  return std::filesystem::path(TestBinDir()).parent_path().string() + "/bin";
 }
 
 // The real programs (host clock and disk), and the test builds.
-inline std::string ProclamProgram() { return EnvDir("BIN_DIR") + "/proclam"; }
-inline std::string DoscmdProgram() { return EnvDir("BIN_DIR") + "/doscmd"; }
-inline std::string FixedClockProgram() {
-  return EnvDir("TEST_BIN_DIR") + "/proclam_fixed_clock";
-}
-inline std::string StandinDir() { return EnvDir("TEST_BIN_DIR") + "/standins"; }
+inline std::string ProclamProgram() { return BinDir() + "/proclam"; }
+inline std::string DoscmdProgram() { return BinDir() + "/doscmd"; }
+inline std::string FixedClockProgram() { return TestBinDir() + "/proclam_fixed_clock"; }
+inline std::string StandinDir() { return TestBinDir() + "/standins"; }
 inline std::string RecordingComspec() { return StandinDir() + "/recording_comspec"; }
 
 // Lines joined with CR LF, each line ended.
@@ -56,8 +64,10 @@ inline std::string EntryLine(std::string_view name, std::string_view ext,
 // A listing as the command interpreter writes it: empty first line, header, the given
 // entry lines, the summary.
 inline std::string ListingOf(const std::vector<std::string>& entries) {
-  std::vector<std::string> lines = {"", " Volume in drive C has no label",
-                                    " Directory of C:\\FILES", "",
+  std::vector<std::string> lines = {"",
+                                    " Volume in drive C has no label",
+                                    " Directory of C:\\FILES",
+                                    "",
                                     ".               <DIR>  12-20-26  10:00a",
                                     "..              <DIR>  12-20-26  10:00a"};
   lines.insert(lines.end(), entries.begin(), entries.end());
@@ -101,8 +111,8 @@ inline std::string DefFile(std::string_view message_file, std::string_view relay
 }
 
 // Runs a program in the workspace without a terminal, COMSPEC and further entries set.
-inline int RunIn(const Workspace& ws, const std::string& program, const std::string& comspec,
-                 std::vector<std::string> env = {}) {
+inline int RunIn(const Workspace& ws, const std::string& program,
+                 const std::string& comspec, std::vector<std::string> env = {}) {
   RunOptions options;
   options.Argv = {program};
   options.Directory = ws.Dir;

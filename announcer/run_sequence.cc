@@ -25,8 +25,10 @@ constexpr std::string_view kBannerTop =
     "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xB8";
 constexpr std::string_view kBannerName = "\xB3 PROCLAM.EXE                   v1.1 \xB3";
 constexpr std::string_view kBannerEmpty = "\xB3                                    \xB3";
-constexpr std::string_view kBannerCredit1 = "\xB3       File announcer for UTI       \xB3";
-constexpr std::string_view kBannerCredit2 = "\xB3       New and changed files        \xB3";
+constexpr std::string_view kBannerCredit1 =
+    "\xB3       File announcer for UTI       \xB3";
+constexpr std::string_view kBannerCredit2 =
+    "\xB3       New and changed files        \xB3";
 constexpr std::string_view kBannerBottom =
     "\xD4\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
     "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBE";
@@ -86,8 +88,8 @@ void ReadConfig() {
   Check(OpenRead(ConfigFile, "PROCLAM.DEF"));
   Check(ReadLine(ConfigFile, AnnouncerConfig.MessageFile));
   Check(ReadLine(ConfigFile, relayed_line));
-  AnnouncerConfig.Relayed = relayed_line.Length > 0 &&
-                            (relayed_line.Chars[0] == 'Y' || relayed_line.Chars[0] == 'y');
+  AnnouncerConfig.Relayed = relayed_line.Length > 0 && (relayed_line.Chars[0] == 'Y' ||
+                                                        relayed_line.Chars[0] == 'y');
   Check(ReadLine(ConfigFile, AnnouncerConfig.FilerPath));
   Check(ReadLine(ConfigFile, AnnouncerConfig.UtiPath));
   AnnouncerConfig.UtiVersion = ReadNumber(ConfigFile);

@@ -1,0 +1,198 @@
+// The announcer's screen as a user sees it: the program runs in an 80x25 terminal and
+// the rows are read back through a terminal emulator.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "proclam_test_support.h"
+
+namespace {
+
+using namespace proclam_test;
+
+// A UTF-8 text padded with blanks to the 80 columns of a row.
+std::string Row(std::string_view utf8) {
+  std::size_t characters = 0;
+  for (unsigned char c : utf8)
+    if ((c & 0xC0) != 0x80) ++characters;
+  return std::string(utf8) + std::string(characters < 80 ? 80 - characters : 0, ' ');
+}
+
+std::string Repeat(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+const std::vector<std::string> kBannerRows = {
+    "╒" + Repeat("═", 36) + "╕",
+    "│ PROCLAM.EXE                   v1.1 │",
+    "│                                    │",
+    "│       File announcer for UTI       │",
+    "│       New and changed files        │",
+    "╘" + Repeat("═", 36) + "╛",
+};
+
+// Runs the fixed-clock announcer with the recording command interpreter in a terminal
+// and waits for its end.
+int RunOnScreen(TermSession& session, const Workspace& ws) {
+  RunOptions options;
+  options.Argv = {FixedClockProgram()};
+  options.Directory = ws.Dir;
+  options.Env = {"COMSPEC=" + RecordingComspec()};
+  if (!StartInTerminal(session, options)) return -1;
+  return WaitForExit(session);
+}
+
+void ExpectBanner(TermSession& session) {
+  for (int row = 1; row <= 6; ++row) {
+    EXPECT_EQ(ScreenRow(session, row), Row(kBannerRows[row - 1])) << "row " << row;
+    EXPECT_TRUE(CellBold(session, 1, row)) << "row " << row;
+  }
+}
+
+TEST(ProclamScreen, BannerAndHelpWithoutConfiguration) {
+  Workspace ws = MakeWorkspace("ScreenHelp");
+  TermSession session;
+  EXPECT_EQ(RunOnScreen(session, ws), 0);
+  ExpectBanner(session);
+  const char* help[] = {
+      "File Not Found in current Directory : PROCLAM.DEF",
+      "",
+      "Format is as Follows :                             Example:",
+      "",
+      "Line 1 : Full Path of Message File to Write TO     C:\\MESS\\MESSAGES.DEF",
+      "Line 2 : Is This Message File Relayed? Y or N      Y",
+      "Line 3 : Full Path where Filer Puts Files          C:\\RELAY\\DWNLDS",
+      "Line 4 : Full Path of your UTI Software            C:\\RELAY",
+      "Line 5 : UTI Version Specification  1 or 2         2",
+  };
+  for (int row = 7; row <= 15; ++row)
+    EXPECT_EQ(ScreenRow(session, row), Row(help[row - 7])) << "row " << row;
+  EXPECT_TRUE(CellBold(session, 1, 7));
+  EXPECT_TRUE(CellBold(session, 52, 11));
+  for (int row = 16; row <= 25; ++row) EXPECT_EQ(ScreenRow(session, row), Row(""));
+  EXPECT_EQ(CursorRow(session), 16);
+  EXPECT_EQ(CursorColumn(session), 1);
+  EXPECT_FALSE(ws.Exists("FILEMESS.UTI"));
+  EndSession(session);
+}
+
+TEST(ProclamScreen, FirstRunShowsReadingAndNoChanges) {
+  Workspace ws = MakeWorkspace("ScreenFirstRun");
+  ws.Write("PROCLAM.DEF", DefFile("M.DEF", "N", "FILES", "U", "2"));
+  ws.Write("LISTING.FIX",
+           ListingOf({EntryLine("ALPHA", "ZIP", "12345", "3-05-91"),
+                      "OLDAREA         <DIR>  12-01-26   9:30p", "SHORT"}));
+  TermSession session;
+  EXPECT_EQ(RunOnScreen(session, ws), 0);
+  ExpectBanner(session);
+  // The last listed line, a short one, stands right-aligned in columns 16 to 27.
+  EXPECT_EQ(ScreenRow(session, 7), Row("Reading File :        SHORT"));
+  EXPECT_FALSE(CellBold(session, 1, 7));
+  EXPECT_FALSE(CellBold(session, 15, 7));
+  EXPECT_TRUE(CellBold(session, 27, 7));
+  EXPECT_EQ(ScreenRow(session, 8), Row("No New or Changed Files."));
+  EXPECT_TRUE(CellBold(session, 1, 8));
+  EXPECT_EQ(CursorRow(session), 9);
+  EndSession(session);
+}
+
+TEST(ProclamScreen, LaterRunLabelsEachKind) {
+  Workspace ws = MakeWorkspace("ScreenKinds");
+  ws.Write("PROCLAM.DEF", DefFile("M.DEF", "N", "FILES", "U", "2"));
+  ws.Write("FILES/PROCLAM.DAT", CrLf({EntryLine("ALPHA", "ZIP", "12345", "3-05-91"),
+                                      EntryLine("README", "", "1024", "2-28-91")}));
+  ws.Write("LISTING.FIX",
+           ListingOf({EntryLine("ALPHA", "ZIP", "12346", "3-05-91"),
+                      EntryLine("NEW", "TXT", "10", "3-06-91"),
+                      EntryLine("README", "", "1024", "2-27-91", "8:00a")}));
+  ws.Write("HIGHNUM.TXT", "41\r\n");
+  TermSession session;
+  EXPECT_EQ(RunOnScreen(session, ws), 0);
+  ExpectBanner(session);
+  EXPECT_EQ(ScreenRow(session, 7), Row("Processing File : README"));
+  EXPECT_FALSE(CellBold(session, 18, 7));
+  EXPECT_TRUE(CellBold(session, 19, 7));
+  EXPECT_EQ(ScreenRow(session, 8),
+            Row("New Size : ALPHA    ZIP    12346   3-05-91  10:15a"));
+  EXPECT_EQ(ScreenRow(session, 9),
+            Row("New File : NEW      TXT       10   3-06-91  10:15a"));
+  EXPECT_EQ(ScreenRow(session, 10),
+            Row("New Date : README           1024   2-27-91  8:00a"));
+  EXPECT_TRUE(CellBold(session, 1, 8));
+  for (int row = 11; row <= 25; ++row) EXPECT_EQ(ScreenRow(session, row), Row(""));
+  // One line end after the last log line; nothing more is written.
+  EXPECT_EQ(CursorRow(session), 11);
+  EXPECT_EQ(CursorColumn(session), 1);
+  EndSession(session);
+}
+
+TEST(ProclamScreen, UnchangedRunShowsNoChanges) {
+  Workspace ws = MakeWorkspace("ScreenUnchanged");
+  ws.Write("PROCLAM.DEF", DefFile("M.DEF", "N", "FILES", "U", "2"));
+  std::string line = EntryLine("SAME", "TXT", "10", "3-06-91");
+  ws.Write("FILES/PROCLAM.DAT", CrLf({line}));
+  ws.Write("LISTING.FIX", ListingOf({line}));
+  ws.Write("HIGHNUM.TXT", "3\r\n");
+  TermSession session;
+  EXPECT_EQ(RunOnScreen(session, ws), 0);
+  EXPECT_EQ(ScreenRow(session, 7), Row("Processing File : SAME     TXT"));
+  EXPECT_EQ(ScreenRow(session, 8), Row("No New or Changed Files."));
+  EndSession(session);
+}
+
+TEST(ProclamScreen, EmptyNewSnapshotShowsOnlyTheLabel) {
+  Workspace ws = MakeWorkspace("ScreenEmpty");
+  ws.Write("PROCLAM.DEF", DefFile("M.DEF", "N", "FILES", "U", "2"));
+  ws.Write("FILES/PROCLAM.DAT", CrLf({EntryLine("GONE", "TXT", "10", "3-06-91")}));
+  ws.Write("LISTING.FIX", ListingOf({}));
+  ws.Write("HIGHNUM.TXT", "3\r\n");
+  TermSession session;
+  EXPECT_EQ(RunOnScreen(session, ws), 0);
+  EXPECT_EQ(ScreenRow(session, 7), Row("Processing File :"));
+  EXPECT_EQ(ScreenRow(session, 8), Row("No New or Changed Files."));
+  EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
+  EndSession(session);
+}
+
+// 35 new files: log rows 8 to 24, then 8 to 24 again, then 8. The 17th line is longer
+// than a row and goes on in row 25 without scrolling; the 35th is short and leaves the
+// end of the 18th standing on row 8.
+TEST(ProclamScreen, LogLinesWrapBackToRow8) {
+  Workspace ws = MakeWorkspace("ScreenWrap");
+  ws.Write("PROCLAM.DEF", DefFile("M.DEF", "N", "FILES", "U", "2"));
+  ws.Write("FILES/PROCLAM.DAT", "");
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 35; ++i)
+    lines.push_back(
+        EntryLine("FILE" + std::to_string(10 + i), "TXT", std::to_string(i), "3-06-91"));
+  std::string long_line = EntryLine("LONG", "TXT", "17", "3-06-91") + "  ";
+  long_line.resize(80, 'x');
+  lines[16] = long_line;
+  lines[34] = "SHORT";
+  ws.Write("LISTING.FIX", ListingOf(lines));
+  ws.Write("HIGHNUM.TXT", "0\r\n");
+  TermSession session;
+  EXPECT_EQ(RunOnScreen(session, ws), 0);
+  ExpectBanner(session);
+  EXPECT_EQ(ScreenRow(session, 7), Row("Processing File :        SHORT"));
+  std::string row8_before = "New File : " + lines[17];
+  EXPECT_EQ(ScreenRow(session, 8), Row("New File : SHORT" + row8_before.substr(16)));
+  for (int row = 9; row <= 23; ++row)
+    EXPECT_EQ(ScreenRow(session, row),
+              Row("New File : " + lines[static_cast<std::size_t>(row + 9)]))
+        << "row " << row;
+  // Row 24 keeps what the long line left beyond the end of the 34th.
+  std::string long_log = "New File : " + long_line;
+  std::string row24 = "New File : " + lines[33];
+  EXPECT_EQ(ScreenRow(session, 24),
+            row24 + long_log.substr(row24.size(), 80 - row24.size()));
+  EXPECT_EQ(ScreenRow(session, 25), Row(long_log.substr(80)));
+  EXPECT_EQ(CursorRow(session), 9);
+  EXPECT_EQ(Messages(ws.Read("FILEMESS.UTI")).size(), 35u);
+  EndSession(session);
+}
+
+}  // namespace
