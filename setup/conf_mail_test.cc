@@ -3,6 +3,7 @@
 // leaves.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct ConfMailCase {
   std::string Row6;
   std::string NameFile;  // UTINAMES.DEF at the end of the run
 };
+
+void PrintTo(const ConfMailCase& c, std::ostream* os) { *os << c.Name; }
 
 const std::string kCorrect = "Correct problem and run TRELINIT again.";
 // A list that passes: the run goes on to the names, both answered empty.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 
 namespace {
 
+constexpr int kScreenColumnCount = 80;
+
 std::vector<std::string> PageWithPause(const std::vector<std::string>& page) {
   std::vector<std::string> rows = page;
   rows.push_back("");
@@ -19,14 +22,14 @@ std::vector<std::string> PageWithPause(const std::vector<std::string>& page) {
   return rows;
 }
 
+// Intensity as it shows: on the characters drawn (a blank looks the same either way).
 void ExpectIntensity(TermSession& session) {
-  for (int column = 15; column <= 50; ++column)
-    EXPECT_TRUE(CellBold(session, column, 2)) << "title column " << column;
-  for (int column = 25; column <= 52; ++column)
-    EXPECT_TRUE(CellBold(session, column, 3)) << "credit column " << column;
-  for (int row = 5; row <= 12; ++row)
-    for (int column = 1; column <= 60; ++column)
-      EXPECT_FALSE(CellBold(session, column, row)) << column << "," << row;
+  for (int row = 1; row <= 12; ++row)
+    for (int column = 1; column <= kScreenColumnCount; ++column)
+      if (CellText(session, column, row) != " ") {
+        EXPECT_EQ(CellBold(session, column, row), row == 2 || row == 3)
+            << "column " << column << ", row " << row;
+      }
 }
 
 TEST(Dialogue, PagesPauseAndPathQuestion) {
@@ -151,14 +154,15 @@ TEST(Dialogue, LongAnswersKeepEightyCharactersAndRefuseThe127th) {
   for (int i = 0; i < 8; ++i) first80 += "abcdefghi ";
   std::string typed = first80 + std::string(46, 'x');  // 126 characters
   SendKeys(session, typed + "Z");
-  // "-> " and 126 characters: 80 columns on row 11, 49 on row 12; the Z is refused.
-  ASSERT_TRUE(WaitForRow(session, 12, std::string(49, 'x')));
+  // "-> " and 126 characters: 80 columns on row 11, the last 49 on row 12; the Z is
+  // refused.
+  ASSERT_TRUE(WaitForRow(session, 12, typed.substr(77))) << ScreenText(session);
   WaitForQuiet(session);
   EXPECT_EQ(Row(session, 11), "-> " + typed.substr(0, 77));
-  EXPECT_EQ(Row(session, 12), std::string(49, 'x'));
+  EXPECT_EQ(Row(session, 12), typed.substr(77));
   // At the limit Backspace still makes room for one more character.
   SendKeys(session, std::string(kBackspace) + "y");
-  ASSERT_TRUE(WaitForRow(session, 12, std::string(48, 'x') + "y"));
+  ASSERT_TRUE(WaitForRow(session, 12, typed.substr(77, 48) + "y"));
   SendKeys(session, kEnter);
 
   ASSERT_TRUE(WaitForRow(session, 10, "->"));
@@ -247,6 +251,8 @@ struct NotFoundCase {
   int CursorRow;                  // after the two empty lines
 };
 
+void PrintTo(const NotFoundCase& c, std::ostream* os) { *os << c.Name; }
+
 class NotFoundEnd : public testing::TestWithParam<NotFoundCase> {};
 
 TEST_P(NotFoundEnd, ShowsThePathAsTypedAndLeavesTheNameFileEmpty) {
@@ -301,6 +307,8 @@ struct BreakCase {
   std::string RowText;
 };
 
+void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.Name; }
+
 class CtrlBreak : public testing::TestWithParam<BreakCase> {};
 
 TEST_P(CtrlBreak, EndsTheRunWithStatus255) {
@@ -351,6 +359,8 @@ struct CreateFailureCase {
   const char* Name;
   bool Directory;  // a directory of that name; otherwise a read-only file
 };
+
+void PrintTo(const CreateFailureCase& c, std::ostream* os) { *os << c.Name; }
 
 class NameFileNotCreatable : public testing::TestWithParam<CreateFailureCase> {};
 
