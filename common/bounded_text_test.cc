@@ -19,13 +19,14 @@ TEST_P(ColumnSliceTest, TakesColumnsByPosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ColumnSliceTest,
-    testing::Values(SliceCase{"ALPHA    ZIP    12345   3-05-91  10:15a", 1, 12, "ALPHA    ZIP"},
-                    SliceCase{"ALPHA    ZIP    12345   3-05-91  10:15a", 13, 21, "    12345"},
-                    SliceCase{"ALPHA    ZIP    12345   3-05-91  10:15a", 22, 31, "   3-05-91"},
-                    SliceCase{"ABCDEFGHIJKLMNO", 13, 21, "MNO"},  // ends before b
-                    SliceCase{"ABCDEFGHIJKL", 13, 21, ""},        // shorter than a
-                    SliceCase{"", 1, 12, ""}, SliceCase{"AB", 2, 2, "B"},
-                    SliceCase{"  x ", 1, 3, "  x"}));
+    testing::Values(
+        SliceCase{"ALPHA    ZIP    12345   3-05-91  10:15a", 1, 12, "ALPHA    ZIP"},
+        SliceCase{"ALPHA    ZIP    12345   3-05-91  10:15a", 13, 21, "    12345"},
+        SliceCase{"ALPHA    ZIP    12345   3-05-91  10:15a", 22, 31, "   3-05-91"},
+        SliceCase{"ABCDEFGHIJKLMNO", 13, 21, "MNO"},  // ends before b
+        SliceCase{"ABCDEFGHIJKL", 13, 21, ""},        // shorter than a
+        SliceCase{"", 1, 12, ""}, SliceCase{"AB", 2, 2, "B"},
+        SliceCase{"  x ", 1, 3, "  x"}));
 
 TEST(BoundedText, KeepsFirstCharacters) {
   BoundedText<12> t;

@@ -17,13 +17,14 @@ TEST_P(Cp437Table, MapsBothWays) {
 }
 
 // The box drawing of the banners, letters of the upper half and a few boundaries.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Cp437Table,
-    testing::Values(Cp437Case{0xD5, U'╒'}, Cp437Case{0xCD, U'═'}, Cp437Case{0xB8, U'╕'},
-                    Cp437Case{0xB3, U'│'}, Cp437Case{0xD4, U'╘'}, Cp437Case{0xBE, U'╛'},
-                    Cp437Case{0x94, U'ö'}, Cp437Case{0x84, U'ä'}, Cp437Case{0x81, U'ü'},
-                    Cp437Case{0xE1, U'ß'}, Cp437Case{0x80, U'Ç'}, Cp437Case{0xFF, 0x00A0},
-                    Cp437Case{0x41, U'A'}, Cp437Case{0x7E, U'~'}));
+INSTANTIATE_TEST_SUITE_P(Cases, Cp437Table,
+                         testing::Values(Cp437Case{0xD5, U'╒'}, Cp437Case{0xCD, U'═'},
+                                         Cp437Case{0xB8, U'╕'}, Cp437Case{0xB3, U'│'},
+                                         Cp437Case{0xD4, U'╘'}, Cp437Case{0xBE, U'╛'},
+                                         Cp437Case{0x94, U'ö'}, Cp437Case{0x84, U'ä'},
+                                         Cp437Case{0x81, U'ü'}, Cp437Case{0xE1, U'ß'},
+                                         Cp437Case{0x80, U'Ç'}, Cp437Case{0xFF, 0x00A0},
+                                         Cp437Case{0x41, U'A'}, Cp437Case{0x7E, U'~'}));
 
 TEST(Cp437, EveryUpperByteRoundTrips) {
   for (int b = 0x80; b < 256; ++b)

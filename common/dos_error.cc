@@ -14,21 +14,11 @@ struct ErrnoMapping {
 
 // The one table from host errno values to DOS error numbers.
 constexpr ErrnoMapping kErrnoTable[] = {
-    {ENOENT, kFileNotFound},
-    {ENOTDIR, kPathNotFound},
-    {ENAMETOOLONG, kPathNotFound},
-    {ELOOP, kPathNotFound},
-    {EMFILE, kTooManyOpenFiles},
-    {ENFILE, kTooManyOpenFiles},
-    {EACCES, kAccessDenied},
-    {EPERM, kAccessDenied},
-    {EISDIR, kAccessDenied},
-    {EROFS, kAccessDenied},
-    {ETXTBSY, kAccessDenied},
-    {EEXIST, kAccessDenied},
-    {ENOSPC, kDiskWriteError},
-    {EDQUOT, kDiskWriteError},
-    {EFBIG, kDiskWriteError},
+    {ENOENT, kFileNotFound},   {ENOTDIR, kPathNotFound},    {ENAMETOOLONG, kPathNotFound},
+    {ELOOP, kPathNotFound},    {EMFILE, kTooManyOpenFiles}, {ENFILE, kTooManyOpenFiles},
+    {EACCES, kAccessDenied},   {EPERM, kAccessDenied},      {EISDIR, kAccessDenied},
+    {EROFS, kAccessDenied},    {ETXTBSY, kAccessDenied},    {EEXIST, kAccessDenied},
+    {ENOSPC, kDiskWriteError}, {EDQUOT, kDiskWriteError},   {EFBIG, kDiskWriteError},
     {EIO, kGeneralFailure},
 };
 

@@ -44,7 +44,8 @@ TEST(ResolvePath, MatchesComponentsIgnoringCase) {
   EXPECT_EQ(ResolvePath(dir + "\\RELAY\\DWNLDS\\NEW.TXT"), dir + "/Relay/dwnlds/NEW.TXT");
   // An exact match wins over a case-insensitive one.
   PutFile(dir + "/Relay/dwnlds/PROCLAM.DAT", "y");
-  EXPECT_EQ(ResolvePath(dir + "/Relay/dwnlds/PROCLAM.DAT"), dir + "/Relay/dwnlds/PROCLAM.DAT");
+  EXPECT_EQ(ResolvePath(dir + "/Relay/dwnlds/PROCLAM.DAT"),
+            dir + "/Relay/dwnlds/PROCLAM.DAT");
 }
 
 TEST(ResolvePath, RelativeNamesMatchInTheCurrentDirectory) {

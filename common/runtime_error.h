@@ -6,12 +6,13 @@
 // Writes "Runtime error NNN at XXXX:YYYY." CR LF on standard output at the cursor
 // (the console drawn first, the terminal restored) and exits with status error. No file
 // is flushed. The position names the test site: each call site has its own.
-[[noreturn]] void RuntimeError(int error,
-                               std::source_location site = std::source_location::current());
+[[noreturn]] void RuntimeError(
+    int error, std::source_location site = std::source_location::current());
 
 // The failure test that follows every file operation: error 0 goes on, any other
 // number ends the run through RuntimeError with this call site's position.
-inline void Check(int error, std::source_location site = std::source_location::current()) {
+inline void Check(int error,
+                  std::source_location site = std::source_location::current()) {
   if (error != 0) RuntimeError(error, site);
 }
 

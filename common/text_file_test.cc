@@ -41,7 +41,8 @@ struct ReadCase {
   std::vector<std::string> Lines;
 };
 
-class TextFileReadTest : public TextFileTest, public testing::WithParamInterface<ReadCase> {};
+class TextFileReadTest : public TextFileTest,
+                         public testing::WithParamInterface<ReadCase> {};
 
 TEST_P(TextFileReadTest, SplitsLinesByTheRules) {
   EXPECT_EQ(ReadAllLines(GetParam().Bytes), GetParam().Lines);
@@ -49,22 +50,28 @@ TEST_P(TextFileReadTest, SplitsLinesByTheRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextFileReadTest,
-    testing::Values(
-        ReadCase{"", {}},                                      // empty file
-        ReadCase{"A\r\nB\r\n", {"A", "B"}},                    // CR LF
-        ReadCase{"A\rB\r", {"A", "B"}},                        // CR alone ends a line
-        ReadCase{"A\nB\r\nC", {"A\nB", "C"}},                  // lone LF is a character
-        ReadCase{"A\r\n\r\nB", {"A", "", "B"}},                // empty middle line
-        ReadCase{"A\r\nB", {"A", "B"}},                        // last line without end
-        ReadCase{"A\r\n\x1A" "B\r\n", {"A"}},                  // Ctrl-Z ends the file
-        ReadCase{"\x1A" "A\r\n", {}},                          // Ctrl-Z first
-        ReadCase{"AB\x1A" "CD", {"AB"}},                       // Ctrl-Z inside a line
-        ReadCase{"A\r\r\n", {"A", ""}},                        // CR CR LF: an empty line
-        ReadCase{"A\n\r\n", {"A\n"}},                          // LF before the CR
-        ReadCase{std::string(100, 'x') + "\r\nB",              // long line: first 80
-                 {std::string(80, 'x'), "B"}},
-        ReadCase{std::string(80, 'y') + "\r\n", {std::string(80, 'y')}},
-        ReadCase{"\xFF\x94\x01\r\n", {"\xFF\x94\x01"}}));      // bytes as they are
+    testing::Values(ReadCase{"", {}},                        // empty file
+                    ReadCase{"A\r\nB\r\n", {"A", "B"}},      // CR LF
+                    ReadCase{"A\rB\r", {"A", "B"}},          // CR alone ends a line
+                    ReadCase{"A\nB\r\nC", {"A\nB", "C"}},    // lone LF is a character
+                    ReadCase{"A\r\n\r\nB", {"A", "", "B"}},  // empty middle line
+                    ReadCase{"A\r\nB", {"A", "B"}},          // last line without end
+                    ReadCase{"A\r\n\x1A"
+                             "B\r\n",
+                             {"A"}},  // Ctrl-Z ends the file
+                    ReadCase{"\x1A"
+                             "A\r\n",
+                             {}},  // Ctrl-Z first
+                    ReadCase{"AB\x1A"
+                             "CD",
+                             {"AB"}},                          // Ctrl-Z inside a line
+                    ReadCase{"A\r\r\n", {"A", ""}},            // CR CR LF: an empty line
+                    ReadCase{"A\n\r\n", {"A\n"}},              // LF before the CR
+                    ReadCase{std::string(100, 'x') + "\r\nB",  // long line: first 80
+                             {std::string(80, 'x'), "B"}},
+                    ReadCase{std::string(80, 'y') + "\r\n", {std::string(80, 'y')}},
+                    ReadCase{"\xFF\x94\x01\r\n",
+                             {"\xFF\x94\x01"}}));  // bytes as they are
 
 TEST_F(TextFileTest, LongLineAcrossReadBuffersIsCutAndSkipped) {
   std::string big(kReadBufferSize * 2 + 17, 'z');
@@ -95,7 +102,9 @@ TEST_F(TextFileTest, ReadAtTheEndGivesAnEmptyLine) {
 }
 
 TEST_F(TextFileTest, PeekAndSkipStopAtCtrlZ) {
-  PutFile(Path("IN.TXT"), "1\x1A" "2");
+  PutFile(Path("IN.TXT"),
+          "1\x1A"
+          "2");
   static TextFile file;
   ASSERT_EQ(OpenRead(file, Path("IN.TXT")), 0);
   int c;
