@@ -18,8 +18,8 @@ struct ScreenCell {
 // the terminal on every way out (exit, failure rule, signals) and SIGINT as Ctrl-Break.
 void ConsoleInit();
 
-void ClearScreen();       // every cell blank in the current intensity; cursor to 1,1
-void ClearToEndOfRow();   // from the cursor to column 80 of its row
+void ClearScreen();      // every cell blank in the current intensity; cursor to 1,1
+void ClearToEndOfRow();  // from the cursor to column 80 of its row
 void GotoXY(int column, int row);  // ignored outside the screen
 int WhereX();
 int WhereY();
