@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "term_harness.h"
@@ -66,9 +68,13 @@ inline const std::vector<std::string> kFinalRows = {
     "either use an editor on UTINAMES.DEF or run this utility.",
 };
 
+// The program: in BIN_DIR, or else in the bin/ beside the tests/ holding this binary.
 inline std::string TrelinitPath() {
   const char* dir = std::getenv("BIN_DIR");
-  return std::string(dir != nullptr ? dir : "bin") + "/trelinit";
+  if (dir != nullptr && *dir != '\0') return std::string(dir) + "/trelinit";
+  std::error_code ignored;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ignored);
+  return (self.parent_path().parent_path() / "bin" / "trelinit").string();
 }
 
 inline std::string WithoutTrailingBlanks(std::string_view text) {
