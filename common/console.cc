@@ -129,6 +129,22 @@ void WriteAll(int fd, const std::string& bytes) {
   }
 }
 
+// Appends one cell of the model to the frame, switching the pen where the cell shows
+// its intensity, and notes it as shown.
+void AppendCell(std::string& out, bool& bold, int column, int row) {
+  const ScreenCell& cell = Cell(column, row);
+  if (!LooksBlank(cell) && cell.High != bold) {
+    bold = cell.High;
+    out += bold ? "\x1b[1m" : "\x1b[22m";
+  }
+  AppendUtf8(out, Cp437ToUnicode(cell.Char));
+  gConsole.Shown[row - 1][column - 1] = cell;
+}
+
+// Unchanged cells up to this many are written again rather than jumped over: shorter
+// than a cursor position.
+constexpr int kLongestRewrite = 4;
+
 // One frame: hide the cursor, the cells that look different from what the terminal
 // shows, the cursor at the model's cursor, show the cursor; one write.
 void DrawNow() {
@@ -151,17 +167,16 @@ void DrawNow() {
   bool changed = false;
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
-      const ScreenCell& cell = Cell(column, row);
-      ScreenCell& shown = gConsole.Shown[row - 1][column - 1];
-      if (LooksSame(cell, shown)) continue;
+      if (LooksSame(Cell(column, row), gConsole.Shown[row - 1][column - 1])) continue;
       changed = true;
-      if (at_column != column || at_row != row) AppendCursorPosition(out, column, row);
-      if (!LooksBlank(cell) && cell.High != bold) {
-        bold = cell.High;
-        out += bold ? "\x1b[1m" : "\x1b[22m";
+      if (at_row == row && at_column > 0 && at_column < column &&
+          column - at_column <= kLongestRewrite) {
+        for (int between = at_column; between < column; ++between)
+          AppendCell(out, bold, between, row);
+      } else if (at_column != column || at_row != row) {
+        AppendCursorPosition(out, column, row);
       }
-      AppendUtf8(out, Cp437ToUnicode(cell.Char));
-      shown = cell;
+      AppendCell(out, bold, column, row);
       // After column 80 the terminal's cursor waits at the edge: position anew.
       at_column = column < kScreenColumns ? column + 1 : 0;
       at_row = row;

@@ -61,7 +61,7 @@ TEST_P(ConsoleLine, LineEditorKeepsWhatATypistMeant) {
   TermSession session;
   ASSERT_TRUE(
       StartInTerminal(session, ProbeOptions("line", std::to_string(line.Pauses))));
-  ASSERT_TRUE(WaitForText(session, line.Pauses > 0 ? "Pause" : "-> ", 1));
+  ASSERT_TRUE(WaitForText(session, line.Pauses > 0 ? "Pause" : "-> ", 1)) << session.Raw;
   for (const std::string& keys : line.Typed) {
     WaitForQuiet(session, 150);
     SendKeys(session, keys);
