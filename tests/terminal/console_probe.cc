@@ -2,7 +2,8 @@
 //   keys END     boxes in high and low intensity, then the code of one key; END is
 //                "normal" (a normal end), "failure" (the failure rule, error 5) or
 //                "break" (waits for keys until Ctrl-Break)
-//   line N       N key pauses, then one line read with the line editor and shown
+//   line N [print]  N key pauses, then one line read with the line editor and shown
+//                (with "print" also written to standard output)
 //   pattern      the probe pattern, then a normal end
 //   flood        100 000 short texts on row 7, then a normal end
 //   signal       writes to the console without reading keys until Ctrl-Break
@@ -65,7 +66,7 @@ int Keys(std::string_view end) {
   return 0;
 }
 
-int Line(int pauses) {
+int Line(int pauses, bool print) {
   LowIntensity();
   ClearScreen();
   for (int i = 0; i < pauses; ++i) {
@@ -78,6 +79,13 @@ int Line(int pauses) {
   ConsoleWrite("Got " + Number(line.Length) + ":");
   ConsoleWrite(line.View());
   ConsoleWriteLine("|");
+  if (print) {
+    // Without a terminal the screen is not seen: the line goes to standard output too.
+    std::string shown =
+        "Got " + Number(line.Length) + ":" + std::string(line.View()) + "|";
+    ssize_t ignored = write(STDOUT_FILENO, shown.data(), shown.size());
+    (void)ignored;
+  }
   return 0;
 }
 
@@ -112,7 +120,9 @@ int main(int argc, char** argv) {
   std::string_view scenario = argc > 1 ? argv[1] : "";
   std::string_view option = argc > 2 ? argv[2] : "";
   if (scenario == "keys") return Keys(option);
-  if (scenario == "line") return Line(std::atoi(std::string(option).c_str()));
+  if (scenario == "line")
+    return Line(std::atoi(std::string(option).c_str()),
+                argc > 3 && std::string_view(argv[3]) == "print");
   if (scenario == "pattern") {
     WriteProbePattern();
     return 0;

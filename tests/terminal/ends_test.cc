@@ -88,17 +88,21 @@ TEST(ConsoleEnd, InterruptWhileNotReadingKeysEndsAtTheNextOutput) {
   EndSession(session);
 }
 
-TEST(ConsoleEnd, TerminatingSignalDuringAKeyReadRestoresTheMode) {
+class ConsoleEndBySignal : public testing::TestWithParam<int> {};
+
+TEST_P(ConsoleEndBySignal, DuringAKeyReadRestoresTheMode) {
   TermSession session;
   ASSERT_TRUE(StartInTerminal(session, ProbeOptions("keys", "break")));
   ASSERT_TRUE(WaitForText(session, "Press a key: ", 10));
   WaitForQuiet(session);
   ASSERT_FALSE(TerminalInCookedMode(session));
-  kill(session.Pid, SIGTERM);
-  EXPECT_EQ(WaitForExit(session), 128 + SIGTERM);
+  kill(session.Pid, GetParam());
+  EXPECT_EQ(WaitForExit(session), 128 + GetParam());
   EXPECT_TRUE(TerminalInCookedMode(session));
   EndSession(session);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, ConsoleEndBySignal, testing::Values(SIGTERM, SIGHUP));
 
 TEST(ConsoleEnd, RedirectedOutputHoldsOnlyTheFailureReport) {
   std::string dir = MakeTempDir("console_end");
@@ -127,5 +131,44 @@ TEST(ConsoleEnd, WithoutTerminalKeyboardEndIsCtrlBreak) {
   EXPECT_EQ(RunWithoutTerminal(options), 255);
   EXPECT_EQ(ReadFileBytes(options.StdoutFile), "");
 }
+
+}  // namespace
+
+namespace {
+
+struct PipedCase {
+  const char* Name;
+  std::string Input;  // standard input, no terminal
+  int Status;
+  std::string Printed;
+};
+
+void PrintTo(const PipedCase& row, std::ostream* out) { *out << row.Name; }
+
+class ConsoleWithoutTerminal : public testing::TestWithParam<PipedCase> {};
+
+TEST_P(ConsoleWithoutTerminal, KeysComeFromStandardInput) {
+  const PipedCase& row = GetParam();
+  std::string dir = MakeTempDir("console_piped");
+  WriteFileBytes(dir + "/keys", row.Input);
+  RunOptions options;
+  options.Argv = {"/bin/sh", "-c", "exec \"$0\" line 1 print < keys", ProbePath()};
+  options.Directory = dir;
+  options.StdoutFile = dir + "/out.txt";
+  EXPECT_EQ(RunWithoutTerminal(options), row.Status);
+  EXPECT_EQ(ReadFileBytes(options.StdoutFile), row.Printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConsoleWithoutTerminal,
+    testing::Values(PipedCase{"CrLf",
+                              "xab\x7f"
+                              "c\r\n",
+                              0, "Got 2:ac|"},
+                    PipedCase{"Lf", "xab\n", 0, "Got 2:ab|"},
+                    PipedCase{"FunctionKeyAtThePause", "\x1b[11~ab\r", 0, "Got 2:ab|"},
+                    PipedCase{"EndInsideTheLine", "xab", 255, ""},
+                    PipedCase{"EmptyInput", "", 255, ""}),
+    [](const testing::TestParamInfo<PipedCase>& info) { return info.param.Name; });
 
 }  // namespace

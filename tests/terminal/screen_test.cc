@@ -41,8 +41,14 @@ TEST(ConsoleScreen, BoxCharactersStandAtTheirCellsInTheirIntensity) {
 }
 
 TEST(ConsoleScreen, DrawnScreenMatchesTheModelCellForCell) {
+  // The terminal shows something else before the program starts: bold marks everywhere.
+  RunOptions options;
+  options.Argv = {"/bin/sh", "-c",
+                  "i=0; while [ $i -lt 30 ]; do printf '\\033[1m%080d' 0; i=$((i+1)); "
+                  "done; exec \"$0\" pattern",
+                  ProbePath()};
   TermSession session;
-  ASSERT_TRUE(StartInTerminal(session, ProbeOptions("pattern")));
+  ASSERT_TRUE(StartInTerminal(session, options));
   ASSERT_EQ(WaitForExit(session), 0);
 
   // The same operations on this process's model (it has no terminal to draw on).
