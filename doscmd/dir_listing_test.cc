@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <regex>
 #include <set>
 
 #include "doscmd_test_util.h"
@@ -12,20 +11,61 @@
 
 namespace {
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Text, then blanks only; text not empty unless may_be_empty.
+bool LeftAligned(const std::string& field, bool may_be_empty) {
+  std::size_t end = field.find(' ');
+  if (end == 0 && !may_be_empty) return false;
+  if (end == std::string::npos) return true;
+  return field.find_first_not_of(' ', end) == std::string::npos;
+}
+
+// Blanks, then at least one character, each one that is_part accepts.
+template <typename Part>
+bool RightAligned(const std::string& field, Part is_part) {
+  std::size_t start = field.find_first_not_of(' ');
+  if (start == std::string::npos) return false;
+  for (std::size_t i = start; i < field.size(); ++i) {
+    if (!is_part(field[i])) return false;
+  }
+  return true;
+}
+
+bool IsBase62(char c) {
+  return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool IsSizeField(const std::string& f) {
+  if (f == "    <DIR>" || RightAligned(f, IsDigit)) return true;
+  return f[0] == '#' && RightAligned(f.substr(1), IsBase62) && f.find(' ') == f.npos;
+}
+
+bool IsDateField(const std::string& f) {
+  std::size_t start = f.find_first_not_of(' ');
+  if (start == std::string::npos) return false;
+  std::string d = f.substr(start);
+  if (d.size() == 7) d = "0" + d;
+  return d.size() == 8 && IsDigit(d[0]) && IsDigit(d[1]) && d[2] == '-' &&
+         IsDigit(d[3]) && IsDigit(d[4]) && d[5] == '-' && IsDigit(d[6]) && IsDigit(d[7]);
+}
+
+bool IsTimeField(const std::string& f) {
+  return f.size() == 8 && f[0] == ' ' && f[1] == ' ' && (f[2] == ' ' || f[2] == '1') &&
+         IsDigit(f[3]) && f[4] == ':' && f[5] >= '0' && f[5] <= '5' && IsDigit(f[6]) &&
+         (f[7] == 'a' || f[7] == 'p');
+}
+
 // Checks the fixed columns of one entry line; returns what is wrong, or "".
 std::string ColumnProblem(const std::string& line) {
-  static const std::regex name(R"([^ ]+ *)"), ext(R"(([^ ]+ *)?| *)");
-  static const std::regex size(R"( *[0-9]+|#[0-9A-Za-z]{8}|    <DIR>)");
-  static const std::regex date(R"( *[0-9]{1,2}-[0-9]{2}-[0-9]{2})");
-  static const std::regex time(R"(  [ 1][0-9]:[0-5][0-9][ap])");
   if (line.size() < 39) return "shorter than 39 columns";
   if (line[0] == ' ') return "begins with a blank";
-  if (!std::regex_match(line.substr(0, 8), name)) return "columns 1-8";
+  if (!LeftAligned(line.substr(0, 8), false)) return "columns 1-8";
   if (line[8] != ' ') return "column 9";
-  if (!std::regex_match(line.substr(9, 3), ext)) return "columns 10-12";
-  if (!std::regex_match(line.substr(12, 9), size)) return "columns 13-21";
-  if (!std::regex_match(line.substr(21, 10), date)) return "columns 22-31";
-  if (!std::regex_match(line.substr(31, 8), time)) return "columns 32-39";
+  if (!LeftAligned(line.substr(9, 3), true)) return "columns 10-12";
+  if (!IsSizeField(line.substr(12, 9))) return "columns 13-21";
+  if (!IsDateField(line.substr(21, 10))) return "columns 22-31";
+  if (!IsTimeField(line.substr(31, 8))) return "columns 32-39";
   if (line.size() > 39 && (line.size() < 42 || line.substr(39, 2) != "  ")) {
     return "real name not after two blanks";
   }
@@ -109,8 +149,12 @@ TEST_F(DirListingTest, ListsKnownFilesWithExactBytes) {
       "OLDAREA         <DIR>  12-01-26   9:30p\r\n";
   ASSERT_EQ(listing.substr(0, expected_head.size()), expected_head);
   std::string summary = listing.substr(expected_head.size());
-  EXPECT_TRUE(std::regex_match(
-      summary, std::regex("        5 File\\(s\\) +[0-9]+ bytes free\r\n")))
+  const std::string start = "        5 File(s) ", end = " bytes free\r\n";
+  ASSERT_GT(summary.size(), start.size() + end.size()) << summary;
+  EXPECT_EQ(summary.substr(0, start.size()), start);
+  EXPECT_EQ(summary.substr(summary.size() - end.size()), end);
+  EXPECT_TRUE(RightAligned(
+      summary.substr(start.size(), summary.size() - start.size() - end.size()), IsDigit))
       << summary;
 }
 

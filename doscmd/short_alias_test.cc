@@ -2,12 +2,25 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 
 namespace {
 
 std::string Key(const ShortName& s) { return s.Name + "." + s.Ext; }
+
+// True when key is prefix, '~', hash_length characters 0-9 A-Z, '.', ext.
+bool IsAliasOf(const std::string& key, const std::string& prefix, std::size_t hash_length,
+               const std::string& ext) {
+  std::string head = prefix + "~", tail = "." + ext;
+  if (key.size() != head.size() + hash_length + tail.size()) return false;
+  if (key.compare(0, head.size(), head) != 0) return false;
+  if (key.compare(key.size() - tail.size(), tail.size(), tail) != 0) return false;
+  for (std::size_t i = head.size(); i < head.size() + hash_length; ++i) {
+    char c = key[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return false;
+  }
+  return true;
+}
 
 struct DosNameCase {
   std::string Host;
@@ -56,7 +69,8 @@ TEST(ShortNameTest, AliasesAreTheSameOnEveryRunAndBuild) {
 
 struct AliasShapeCase {
   std::string Host;
-  std::string Pattern;  // of Name "." Ext
+  std::string Prefix;  // before the '~'
+  std::string Ext;
 };
 
 class AliasShapeTest : public testing::TestWithParam<AliasShapeCase> {};
@@ -66,19 +80,18 @@ TEST_P(AliasShapeTest, AliasIsLettersAndDigitsAroundATilde) {
   EXPECT_TRUE(s.Aliased);
   EXPECT_LE(s.Name.size(), 8u);
   EXPECT_LE(s.Ext.size(), 3u);
-  EXPECT_TRUE(std::regex_match(Key(s), std::regex(GetParam().Pattern))) << Key(s);
+  EXPECT_TRUE(IsAliasOf(Key(s), GetParam().Prefix, 3, GetParam().Ext)) << Key(s);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, AliasShapeTest,
-    testing::Values(AliasShapeCase{"my-archive-2026.tar.gz", "MYAR~[0-9A-Z]{3}\\.GZ"},
-                    AliasShapeCase{"a b", "AB~[0-9A-Z]{3}\\."},
-                    AliasShapeCase{"<DIR>", "DIR~[0-9A-Z]{3}\\."},
-                    AliasShapeCase{"\r\n\x1a\xff", "~[0-9A-Z]{3}\\."},
-                    AliasShapeCase{"caf\xc3\xa9.t\xc3\xa9xt", "CAF~[0-9A-Z]{3}\\.TXT"},
-                    AliasShapeCase{std::string(255, 'q'), "QQQQ~[0-9A-Z]{3}\\."},
-                    AliasShapeCase{"name.", "NAME~[0-9A-Z]{3}\\."},
-                    AliasShapeCase{"a.b.c", "AB~[0-9A-Z]{3}\\.C"}));
+    testing::Values(AliasShapeCase{"my-archive-2026.tar.gz", "MYAR", "GZ"},
+                    AliasShapeCase{"a b", "AB", ""}, AliasShapeCase{"<DIR>", "DIR", ""},
+                    AliasShapeCase{"\r\n\x1a\xff", "", ""},
+                    AliasShapeCase{"caf\xc3\xa9.t\xc3\xa9xt", "CAF", "TXT"},
+                    AliasShapeCase{std::string(255, 'q'), "QQQQ", ""},
+                    AliasShapeCase{"name.", "NAME", ""},
+                    AliasShapeCase{"a.b.c", "AB", "C"}));
 
 TEST(ShortNameTest, NamesFoldingToOne8Dot3NameAllGetAliases) {
   std::vector<ShortName> names = AssignShortNames({"README.TXT", "other", "readme.txt"});
@@ -115,7 +128,7 @@ TEST(ShortNameTest, CollidingAliasesBothMoveToALongerHashAndStayDistinct) {
   EXPECT_EQ(Key(names[0]), Key(ShortNameAt(a, 1)));
   EXPECT_EQ(Key(names[2]), Key(ShortNameAt(b, 1)));
   EXPECT_NE(Key(names[0]), Key(names[2]));
-  EXPECT_TRUE(std::regex_match(Key(names[0]), std::regex("PH~[0-9A-Z]{5}\\.JPE")));
+  EXPECT_TRUE(IsAliasOf(Key(names[0]), "PH", 5, "JPE")) << Key(names[0]);
   EXPECT_EQ(Key(names[1]), Key(ShortNameAt("bystander long name", 0)));
   // Alone, each keeps its short form.
   EXPECT_EQ(Key(AssignShortNames({a})[0]), Key(ShortNameAt(a, 0)));
