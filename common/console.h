@@ -16,6 +16,7 @@ struct ScreenCell {
 
 // Sets up the console: the model, the terminal if there is one, the handlers that restore
 // the terminal on every way out (exit, failure rule, signals) and SIGINT as Ctrl-Break.
+// Until the end the terminal does not echo typed keys (they would land on the screen).
 void ConsoleInit();
 
 void ClearScreen();      // every cell blank in the current intensity; cursor to 1,1
