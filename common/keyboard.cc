@@ -20,7 +20,7 @@ struct KeyboardState {
   int PendingScan = -1;  // the second code of a two-code key, -1 when none
   bool AfterCr = false;  // the last key was a CR: a LF right after it is its line end
   bool AtEnd = false;    // the input has ended
-  termios Saved = {};    // the terminal's mode before the first key read
+  termios Saved = {};    // the terminal's mode before the console changed it
   bool ModeSaved = false;
 };
 

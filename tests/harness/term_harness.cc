@@ -34,7 +34,9 @@ int Remaining(long long deadline) {
 
 // In the child, before exec: directory, environment, standard output. Only
 // async-signal-safe calls would be strictly right here; the test process has one thread.
-[[noreturn]] void ExecChild(const RunOptions& options) {
+// exec_report (when >= 0) is a close-on-exec pipe: the child writes errno into it when
+// it cannot start the program, so that the parent can tell.
+[[noreturn]] void ExecChild(const RunOptions& options, int exec_report = -1) {
   if (!options.Directory.empty() && chdir(options.Directory.c_str()) != 0) {
     std::perror(("chdir " + options.Directory).c_str());
     _exit(127);
@@ -57,7 +59,12 @@ int Remaining(long long deadline) {
     argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   execv(argv[0], argv.data());
+  int error = errno;
   std::perror(("exec " + options.Argv[0]).c_str());
+  if (exec_report >= 0) {
+    ssize_t ignored = write(exec_report, &error, sizeof error);
+    (void)ignored;
+  }
   _exit(127);
 }
 
@@ -171,15 +178,36 @@ bool StartInTerminal(TermSession& session, const RunOptions& options) {
   winsize size = {};
   size.ws_row = 25;
   size.ws_col = 80;
+  int exec_report[2];
+  if (pipe2(exec_report, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return false;
+  }
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, nullptr, &size);
   if (pid < 0) {
     ADD_FAILURE() << "forkpty: " << std::strerror(errno);
+    close(exec_report[0]);
+    close(exec_report[1]);
     return false;
   }
   if (pid == 0) {
     setenv("TERM", "xterm", 1);
-    ExecChild(options);
+    ExecChild(options, exec_report[1]);
+  }
+  close(exec_report[1]);
+  int error = 0;
+  ssize_t got;
+  do {
+    got = read(exec_report[0], &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  close(exec_report[0]);
+  if (got > 0) {
+    ADD_FAILURE() << "cannot start " << options.Argv[0] << ": " << std::strerror(error);
+    int status;
+    waitpid(pid, &status, 0);
+    close(master);
+    return false;
   }
   fcntl(master, F_SETFD, FD_CLOEXEC);
   session.Pid = pid;
