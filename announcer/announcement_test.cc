@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "announcer_state.h"
@@ -17,6 +18,8 @@ struct FigureCase {
   std::string FilerPath;
   std::string Figure;
 };
+
+void PrintTo(const FigureCase& c, std::ostream* os) { *os << c.Name; }
 
 class FreeSpace : public ::testing::TestWithParam<FigureCase> {};
 
@@ -45,6 +48,8 @@ struct ClockCase {
   const char* Date;
   const char* Time;
 };
+
+void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.Date << ' ' << c.Time; }
 
 class ClockLines : public ::testing::TestWithParam<ClockCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct ClassifyCase {
   std::string Line;
   int Kind;  // a ChangeKind, or kUnchanged
 };
+
+void PrintTo(const ClassifyCase& c, std::ostream* os) { *os << c.Name; }
 
 class Classification : public ::testing::TestWithParam<ClassifyCase> {};
 

@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -55,6 +54,24 @@ void SetMtime(const std::string& path, int year, int month, int day) {
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
+// Whether text has the shape of pattern: "9" stands for any digit, "+" at the end for
+// one or more digits, any other character for itself.
+bool HasShape(std::string_view text, std::string_view pattern) {
+  std::size_t i = 0;
+  for (; i < pattern.size(); ++i) {
+    if (pattern[i] == '+') {
+      if (i + 1 != pattern.size() || text.size() <= i) return false;
+      for (; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+      return true;
+    }
+    if (i >= text.size()) return false;
+    bool digit = text[i] >= '0' && text[i] <= '9';
+    if (pattern[i] == '9' ? !digit : text[i] != pattern[i]) return false;
+  }
+  return i == text.size();
+}
+
 void ExpectHeader(const std::vector<std::string>& message, const std::string& key,
                   int number) {
   ASSERT_GE(message.size(), 10u);
@@ -62,8 +79,8 @@ void ExpectHeader(const std::vector<std::string>& message, const std::string& ke
   EXPECT_EQ(message[1], "PROCLAM V1.1");
   EXPECT_EQ(message[2], key);
   EXPECT_EQ(message[3], std::to_string(number));
-  EXPECT_TRUE(std::regex_match(message[5], std::regex("[0-9]{2}/[0-9]{2}/[0-9]{2}")));
-  EXPECT_TRUE(std::regex_match(message[6], std::regex("[0-9]{2}:[0-9]{2}")));
+  EXPECT_TRUE(HasShape(message[5], "99/99/99")) << message[5];
+  EXPECT_TRUE(HasShape(message[6], "99:99")) << message[6];
   EXPECT_EQ(message[7], "PRIVATE");
   EXPECT_EQ(message[8], "TEXT:");
 }
@@ -100,8 +117,7 @@ TEST(ProclamDoscmd, FullCycleAnnouncesAddedResizedAndRedatedFiles) {
   ASSERT_EQ(messages.size(), 3u);
   ExpectHeader(messages[0], "NEW      TXT", 1);
   EXPECT_EQ(messages[0][9], "There is a NEW File in the " + watched + " Directory");
-  EXPECT_TRUE(std::regex_match(messages[0][13],
-                               std::regex("Space Available in K-Bytes : [0-9]+")))
+  EXPECT_TRUE(HasShape(messages[0][13], "Space Available in K-Bytes : +"))
       << messages[0][13];
   ExpectHeader(messages[1], "README      ", 2);
   EXPECT_EQ(messages[1][9], "The Date of the Following File has Changed:");

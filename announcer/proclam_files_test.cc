@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct MessageCase {
   const char* Expected;  // FILEMESS.UTI
   const char* Calls;     // CALLS.LOG
 };
+
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.Name; }
 
 class MessageBytes : public ::testing::TestWithParam<MessageCase> {};
 
@@ -108,6 +111,8 @@ struct ConfigCase {
   bool Relayed;
   bool TextLine;
 };
+
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.Name; }
 
 class ConfigVariants : public ::testing::TestWithParam<ConfigCase> {};
 
@@ -203,6 +208,8 @@ struct HighNumCase {
   std::string Content;
   std::string FirstNumber;
 };
+
+void PrintTo(const HighNumCase& c, std::ostream* os) { *os << c.Name; }
 
 class HighNumContents : public ::testing::TestWithParam<HighNumCase> {};
 
@@ -485,6 +492,8 @@ struct ListingCase {
   std::string Listing;
   std::string Snapshot;
 };
+
+void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.Name; }
 
 class ListingCases : public ::testing::TestWithParam<ListingCase> {};
 

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,14 +126,21 @@ inline int RunRecorded(const Workspace& ws) {
   return RunIn(ws, FixedClockProgram(), RecordingComspec());
 }
 
-// Standard output holds exactly the failure report with this error number.
+// Standard output holds exactly the failure report with this error number:
+// "Runtime error NNN at XXXX:YYYY." CR LF, the position in upper-case hex digits.
 inline void ExpectFailureReport(const Workspace& ws, int error) {
   char number[8];
   std::snprintf(number, sizeof number, "%03d", error);
-  std::regex report(std::string("Runtime error ") + number +
-                    " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
+  std::string prefix = std::string("Runtime error ") + number + " at ";
   std::string out = ReadFileBytes(ws.Stdout);
-  EXPECT_TRUE(std::regex_match(out, report)) << "standard output: " << out;
+  bool matches =
+      out.size() == prefix.size() + 12 && out.compare(0, prefix.size(), prefix) == 0 &&
+      out[prefix.size() + 4] == ':' && out.compare(out.size() - 3, 3, ".\r\n") == 0;
+  for (std::size_t i = 0; matches && i < 9; ++i) {
+    char c = out[prefix.size() + i];
+    if (i != 4) matches = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+  }
+  EXPECT_TRUE(matches) << "standard output: " << out;
 }
 
 // The lines of a CR LF text (the last line end dropped).
