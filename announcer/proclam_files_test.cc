@@ -401,6 +401,16 @@ TEST(ProclamRun, NoConfigurationChangesNothing) {
   EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), "x\r\n");
 }
 
+// A PROCLAM.DEF that cannot be opened for reading counts as missing.
+TEST(ProclamRun, ConfigurationThatIsADirectoryChangesNothing) {
+  Workspace ws = MakeWorkspace("ConfigurationDirectory");
+  std::filesystem::create_directory(ws.Path("PROCLAM.DEF"));
+  EXPECT_EQ(RunRecorded(ws), 0);
+  EXPECT_EQ(ReadFileBytes(ws.Stdout), "");
+  EXPECT_FALSE(ws.Exists("FILEMESS.UTI"));
+  EXPECT_FALSE(ws.Exists("CALLS.LOG"));
+}
+
 TEST(ProclamRun, FirstRunTakesSnapshotOnly) {
   Workspace ws = MakeWorkspace("FirstRun");
   ws.Write("PROCLAM.DEF", DefFile("M.DEF", "Y", "FILES", "U", "2"));
