@@ -441,6 +441,21 @@ TEST(ProclamRun, UnchangedRunImportsNothing) {
   EXPECT_EQ(ws.Read("HIGHNUM.TXT"), "3\r\n");
 }
 
+// The previous snapshot's last line counts without its line end, and an empty line
+// makes a row of its own.
+TEST(ProclamRun, PreviousSnapshotLastLineWithoutLineEnd) {
+  Workspace ws = MakeWorkspace("LastLineWithoutLineEnd");
+  ws.Write("PROCLAM.DEF", DefFile("M.DEF", "N", "FILES", "U", "2"));
+  std::string a = EntryLine("A", "TXT", "1", "3-06-91");
+  std::string b = EntryLine("B", "TXT", "2", "3-06-91");
+  ws.Write("FILES/PROCLAM.DAT", a + "\r\n\r\n" + b);
+  ws.Write("LISTING.FIX", CrLf({"", " V", a, "", b, " summary"}));
+  ws.Write("HIGHNUM.TXT", "0\r\n");
+  EXPECT_EQ(RunRecorded(ws), 0);
+  EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
+  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), CrLf({a, "", b}));
+}
+
 // A previous snapshot far past the 1024 rows of a fixed table, and the same directory
 // again: nothing is new.
 TEST(ProclamRun, LargeUnchangedSnapshotAnnouncesNothing) {
