@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <regex>
 #include <string>
 
 #include "test_dir.h"
@@ -35,6 +34,19 @@ ChildResult FailInChild(int error, const std::string& dir) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, GetFile(out)};
 }
 
+// "Runtime error NNN at XXXX:YYYY." CR LF, hexadecimal digits in upper case.
+bool IsReport(const std::string& text, const std::string& digits) {
+  std::string head = "Runtime error " + digits + " at ";
+  if (text.size() != head.size() + 12 || text.compare(0, head.size(), head) != 0)
+    return false;
+  for (std::size_t i = 0; i < 9; ++i) {
+    char c = text[head.size() + i];
+    bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    if (i == 4 ? c != ':' : !hex) return false;
+  }
+  return text.compare(head.size() + 9, 3, ".\r\n") == 0;
+}
+
 struct ErrorCase {
   int Error;
   const char* Digits;
@@ -46,9 +58,7 @@ TEST_P(FailureRuleTest, ReportsAndExitsWithTheNumber) {
   std::string dir = NewTestDir();
   ChildResult r = FailInChild(GetParam().Error, dir);
   EXPECT_EQ(r.Status, GetParam().Error);
-  std::regex report(std::string("Runtime error ") + GetParam().Digits +
-                    " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
-  EXPECT_TRUE(std::regex_match(r.Stdout, report)) << r.Stdout;
+  EXPECT_TRUE(IsReport(r.Stdout, GetParam().Digits)) << r.Stdout;
   // No file is flushed: what sat in the buffer is lost.
   EXPECT_EQ(GetFile(dir + "/BUFFERED.TXT"), "");
 }
