@@ -82,4 +82,9 @@ fi
 grep -a -c $'^\xff\r$' MSGBASE.TXT | sed 's/^/messages: /'
 awk 'BEGIN { RS = "\r\n" } /^SYSOP$/ { n = 0 } { n++ } n == 3 { name = $0 }
      n == 4 { printf "  message %s: %s\n", $0, name }' MSGBASE.TXT
-echo "== HIGHNUM.TXT now holds $(tr -d '\r\n' < HIGHNUM.TXT)"
+
+printf 'Another upload\n' > FILES/LATER.TXT
+echo
+echo "== Added FILES/LATER.TXT; a third run numbers on from the message base"
+"$view" "$build/bin/proclam" | sed -n '1,10p;27p'
+echo "HIGHNUM.TXT held $(tr -d '\r\n' < HIGHNUM.TXT); the new message is number $(sed -n '4p' FILEMESS.UTI | tr -d '\r')"
