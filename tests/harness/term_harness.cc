@@ -18,6 +18,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "cp437.h"
+
 namespace {
 
 long long NowMs() {
@@ -137,24 +139,6 @@ VTermScreenCell GetCell(TermSession& session, int column, int row) {
   pos.col = column - 1;
   vterm_screen_get_cell(vterm_obtain_screen(session.Term), pos, &cell);
   return cell;
-}
-
-void AppendUtf8Char(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 bool WaitForChild(pid_t pid, int timeout_ms, int& status) {
@@ -297,7 +281,7 @@ std::string CellText(TermSession& session, int column, int row) {
   std::string out;
   if (cell.chars[0] == 0 || cell.chars[0] == 0xFFFFFFFFu) return " ";
   for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
-    AppendUtf8Char(out, cell.chars[i]);
+    AppendUtf8(out, cell.chars[i]);
   return out;
 }
 
