@@ -1,6 +1,8 @@
 // The announcer's screen as a user sees it: the program runs in an 80x25 terminal and
 // the rows are read back through a terminal emulator.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -192,6 +194,55 @@ TEST(ProclamScreen, LogLinesWrapBackToRow8) {
   EXPECT_EQ(ScreenRow(session, 25), Row(long_log.substr(80)));
   EXPECT_EQ(CursorRow(session), 9);
   EXPECT_EQ(Messages(ws.Read("FILEMESS.UTI")).size(), 35u);
+  EndSession(session);
+}
+
+}  // namespace
+
+namespace {
+
+// A program started for the announcer writes on the terminal too (here the command
+// interpreter's "Bad command or file name" for a missing HIGH program); the failure
+// report that follows still stands at the announcer's own cursor, on row 7.
+TEST(ProclamScreen, FailureReportStandsAtTheCursorAfterAChildWrote) {
+  Workspace ws = MakeWorkspace("ScreenReportAfterChild");
+  ws.Write("PROCLAM.DEF", DefFile("MSG.DEF", "N", ws.Path("FILES"), "NOUTI", "2"));
+  ws.Write("FILES/PROCLAM.DAT", "");
+  TermSession session;
+  RunOptions options;
+  options.Argv = {FixedClockProgram()};
+  options.Directory = ws.Dir;
+  options.Env = {"COMSPEC=" + DoscmdProgram()};
+  ASSERT_TRUE(StartInTerminal(session, options));
+  EXPECT_EQ(WaitForExit(session), 2);
+  EXPECT_EQ(ScreenRow(session, 7).rfind("Runtime error 002 at ", 0), 0u)
+      << ScreenRow(session, 7);
+  EXPECT_EQ(ScreenRow(session, 8), Row(""));
+  EndSession(session);
+}
+
+}  // namespace
+
+namespace {
+
+// The programs the announcer starts get the terminal in the mode it had before the
+// announcer started (typed keys echoed), not the console's quiet mode.
+TEST(ProclamScreen, ChildProgramsGetTheTerminalsOwnMode) {
+  Workspace ws = MakeWorkspace("ScreenChildMode");
+  ws.Write("PROCLAM.DEF", DefFile("MSG.DEF", "N", ws.Path("FILES"), "UTI", "2"));
+  ws.Write("mode_comspec", "#!/bin/sh\nstty -a > STTY.TXT\n");
+  ASSERT_EQ(chmod(ws.Path("mode_comspec").c_str(), 0755), 0);
+  TermSession session;
+  RunOptions options;
+  options.Argv = {FixedClockProgram()};
+  options.Directory = ws.Dir;
+  options.Env = {"COMSPEC=" + ws.Path("mode_comspec")};
+  ASSERT_TRUE(StartInTerminal(session, options));
+  EXPECT_EQ(WaitForExit(session), 2);  // no listing was written
+  std::string mode = ws.Read("STTY.TXT");
+  EXPECT_NE(mode.find(" echo "), std::string::npos) << mode;
+  EXPECT_NE(mode.find(" icanon "), std::string::npos) << mode;
+  EXPECT_TRUE(TerminalInCookedMode(session));
   EndSession(session);
 }
 

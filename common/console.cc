@@ -303,6 +303,17 @@ void ConsoleDraw() {
   DrawNow();
 }
 
+void ConsoleBeforeChild() {
+  ConsoleDraw();
+  KeyboardRestore();
+}
+
+void ConsoleAfterChild() {
+  KeyboardQuiet();
+  gConsole.ShownColumn = 0;
+  gConsole.ShownRow = 0;
+}
+
 void ConsoleShutdown() {
   DrawNow();
   KeyboardRestore();

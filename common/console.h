@@ -40,6 +40,13 @@ const ScreenCell& CellAt(int column, int row);
 // Draws what changed since the last draw, now, and places the terminal cursor.
 void ConsoleDraw();
 
+// Around a child program: before it, the screen is drawn and the terminal handed over
+// in the mode it had when the program started; after it, the console's own mode is
+// taken back, and since the child's cursor may stand anywhere, the next draw places
+// the cursor at the model's cursor again.
+void ConsoleBeforeChild();
+void ConsoleAfterChild();
+
 // Draws, leaves the cursor at the model's cursor and restores the terminal's mode. Safe
 // to call more than once and from the exit paths.
 void ConsoleShutdown();

@@ -19,11 +19,13 @@ void RunCommand(std::string_view tail) {
   std::string argument(tail);
   char* argv[] = {program.data(), argument.data(), nullptr};
 
-  ConsoleDraw();
+  ConsoleBeforeChild();
   pid_t pid;
   // Started directly, never through a shell: the tail is one argument, whole.
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return;
-  int status;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0) {
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
+  ConsoleAfterChild();
 }
