@@ -47,6 +47,27 @@ int Flush(TextFile& file) {
   return kOk;
 }
 
+// What a DOS program can open as a file: a regular file or a device such as /dev/null.
+// A directory, a FIFO or a socket is none (and a FIFO would block the open).
+bool OpenableAsFile(const struct stat& st) {
+  return S_ISREG(st.st_mode) || S_ISCHR(st.st_mode);
+}
+
+// Opens path for reading without blocking on a FIFO; anything that is not a file
+// gives 5.
+int OpenForReading(const std::string& path, int& fd) {
+  fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return DosErrorForPath(errno, path.c_str());
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !OpenableAsFile(st)) {
+    close(fd);
+    fd = -1;
+    return kAccessDenied;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return kOk;
+}
+
 void Reset(TextFile& file, int fd, bool writing) {
   file.Fd = fd;
   file.Writing = writing;
@@ -59,13 +80,8 @@ void Reset(TextFile& file, int fd, bool writing) {
 
 int OpenRead(TextFile& file, std::string_view name) {
   std::string path = ResolvePath(name);
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return DosErrorForPath(errno, path.c_str());
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    close(fd);
-    return kAccessDenied;
-  }
+  int fd = -1;
+  if (int e = OpenForReading(path, fd)) return e;
   Reset(file, fd, false);
   return kOk;
 }
@@ -73,7 +89,7 @@ int OpenRead(TextFile& file, std::string_view name) {
 int CreateWrite(TextFile& file, std::string_view name) {
   std::string path = ResolvePath(name);
   struct stat st;
-  if (stat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || ReadOnly(st)))
+  if (stat(path.c_str(), &st) == 0 && (!OpenableAsFile(st) || ReadOnly(st)))
     return kAccessDenied;
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return DosErrorForPath(errno, path.c_str());
@@ -164,9 +180,9 @@ int SkipLine(TextFile& file) {
 
 int WriteText(TextFile& file, std::string_view text) {
   for (char c : text) {
+    file.Buffer[file.Fill++] = c;
     if (file.Fill == kWriteBufferSize)
       if (int e = Flush(file)) return e;
-    file.Buffer[file.Fill++] = c;
   }
   return kOk;
 }
@@ -195,10 +211,7 @@ int DeleteFile(std::string_view name) {
 
 bool FileExists(std::string_view name) {
   if (name.empty()) return false;
-  std::string path = ResolvePath(name);
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool regular = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-  return close(fd) == 0 && regular;
+  int fd = -1;
+  if (OpenForReading(ResolvePath(name), fd) != kOk) return false;
+  return close(fd) == 0;
 }

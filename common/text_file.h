@@ -22,11 +22,11 @@ struct TextFile {
   char Buffer[kReadBufferSize];
 };
 
-// Opens name (a DOS name) for reading. A directory gives 5.
+// Opens name (a DOS name) for reading. What is no file (a directory, a FIFO) gives 5.
 int OpenRead(TextFile& file, std::string_view name);
 
 // Creates name for writing; an existing file is truncated. A read-only file (no owner
-// write permission) gives 5 for every user.
+// write permission), a directory or a FIFO gives 5, for every user.
 int CreateWrite(TextFile& file, std::string_view name);
 
 // end becomes true when no character is left before the physical end or the first Ctrl-Z.

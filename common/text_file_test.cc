@@ -128,6 +128,34 @@ TEST_F(TextFileTest, WritesCrLfThroughA128ByteBuffer) {
             std::string(100, 'a') + "\r\n" + std::string(30, 'b') + "\r\n");
 }
 
+TEST_F(TextFileTest, AFullBufferReachesTheDiskAtOnce) {
+  static TextFile file;
+  ASSERT_EQ(CreateWrite(file, Path("OUT.TXT")), 0);
+  ASSERT_EQ(WriteText(file, std::string(127, 'a')), 0);
+  EXPECT_EQ(FileSize(Path("OUT.TXT")), 0);
+  ASSERT_EQ(WriteText(file, "b"), 0);
+  EXPECT_EQ(FileSize(Path("OUT.TXT")), 128);
+  ASSERT_EQ(Close(file), 0);
+}
+
+TEST_F(TextFileTest, AFifoIsNoFileAndDoesNotBlock) {
+  ASSERT_EQ(mkfifo(Path("PROCLAM.DAT").c_str(), 0666), 0);
+  static TextFile file;
+  EXPECT_FALSE(FileExists(Path("PROCLAM.DAT")));
+  EXPECT_EQ(OpenRead(file, Path("PROCLAM.DAT")), 5);
+  EXPECT_EQ(CreateWrite(file, Path("PROCLAM.DAT")), 5);
+}
+
+TEST_F(TextFileTest, DevicesOpenAsFiles) {
+  static TextFile file;
+  EXPECT_TRUE(FileExists("/dev/null"));
+  ASSERT_EQ(OpenRead(file, "/dev/null"), 0);
+  bool end = false;
+  EXPECT_EQ(AtEnd(file, end), 0);
+  EXPECT_TRUE(end);
+  EXPECT_EQ(Close(file), 0);
+}
+
 TEST_F(TextFileTest, CreateTruncatesAndEmptyLinesAreCrLf) {
   PutFile(Path("OUT.TXT"), "old content that is longer");
   static TextFile file;
