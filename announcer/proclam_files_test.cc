@@ -305,6 +305,21 @@ TEST_P(VersionNotANumber, Error106NothingChanged) {
 INSTANTIATE_TEST_SUITE_P(Tokens, VersionNotANumber,
                          ::testing::Values("two", "2.0", "-", "1x", "$"));
 
+// The two numbers read by the announcer are two tests, each with its own position.
+TEST(ProclamFailure, NumberFailuresOfTheTwoFilesHaveTheirOwnPositions) {
+  Workspace version = MakeWorkspace("PositionVersion");
+  SetUpLaterRun(version);
+  version.Write("PROCLAM.DEF", DefFile("M.DEF", "N", "FILES", "U", "two"));
+  EXPECT_EQ(RunRecorded(version), 106);
+  Workspace high = MakeWorkspace("PositionHighNum");
+  SetUpLaterRun(high);
+  high.Write("HIGHNUM.TXT", "two\r\n");
+  EXPECT_EQ(RunRecorded(high), 106);
+  EXPECT_NE(ReadFileBytes(version.Stdout), ReadFileBytes(high.Stdout));
+  ExpectFailureReport(version, 106);
+  ExpectFailureReport(high, 106);
+}
+
 TEST(ProclamFailure, MessageFileNotCreatable) {
   Workspace ws = MakeWorkspace("MessageFileNotCreatable");
   SetUpLaterRun(ws);

@@ -1,5 +1,6 @@
 #include "run_sequence.h"
 
+#include <source_location>
 #include <string_view>
 
 #include "announcer_state.h"
@@ -101,13 +102,13 @@ void ChooseUtiPrefix() {
   StoreText(AnnouncerConfig.UtiPrefix, AnnouncerConfig.UtiVersion == 1 ? "RLY" : "UTI");
 }
 
-std::int32_t ReadNumber(TextFile& file) {
+std::int32_t ReadNumber(TextFile& file, std::source_location site) {
   int c = -1;
   for (;;) {
-    Check(PeekChar(file, c));
+    Check(PeekChar(file, c), site);
     if (c < 0) return 0;
     if (c > 32) break;
-    Check(SkipChar(file));
+    Check(SkipChar(file), site);
   }
   // The token runs to the next character of code 32 or below. It is taken apart as it
   // is read: an optional sign, then decimal digits or "$" and hexadecimal digits.
@@ -135,11 +136,11 @@ std::int32_t ReadNumber(TextFile& file) {
       ++digits;
       taken = value <= 2147483647ull;
     }
-    if (!taken) Check(kInvalidNumericFormat);
-    Check(SkipChar(file));
-    Check(PeekChar(file, c));
+    if (!taken) Check(kInvalidNumericFormat, site);
+    Check(SkipChar(file), site);
+    Check(PeekChar(file, c), site);
   }
-  if (digits == 0) Check(kInvalidNumericFormat);
+  if (digits == 0) Check(kInvalidNumericFormat, site);
   // Hexadecimal numbers fill all 32 bits, so $FFFFFFFF is -1; the sign negates in
   // 32-bit arithmetic.
   std::uint32_t bits = static_cast<std::uint32_t>(value);

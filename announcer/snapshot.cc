@@ -47,7 +47,9 @@ void TakeSnapshot() {
   BoundedText<80> line;
   ReadListingLine(line);  // the first line carries nothing that is needed
   ReadListingLine(line);
-  while ((LeadChar == ' ' || LeadChar == '.') && !ListingAtEnd()) ReadListingLine(line);
+  while ((LeadChar == ' ' || LeadChar == '.') && !ListingAtEnd()) {
+    ReadListingLine(line);
+  }
   for (;;) {
     if (LeadChar == ' ') break;
     // The listing's last line is no file line: a listing ends with its summary.
