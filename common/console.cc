@@ -30,7 +30,8 @@ struct ConsoleState {
   int Terminal = -1;          // /dev/tty, -1 when there is none
   bool TerminalGone = false;  // a write failed: nothing more is drawn
   bool Initialized = false;
-  bool Drawn = false;  // the terminal has been cleared and drawn once
+  bool Touched = false;  // the model has been written to: until then nothing is drawn
+  bool Drawn = false;    // the terminal has been cleared and drawn once
   ScreenCell Shown[kScreenRows][kScreenColumns];
   int ShownColumn = 0;
   int ShownRow = 0;
@@ -95,6 +96,7 @@ void DrawNow();
 
 // Called after every change of the model: draws when the last draw is long enough ago.
 void Changed() {
+  gConsole.Touched = true;
   if (gConsole.Terminal >= 0 && NanosecondsSince(gConsole.LastDraw) >= kDrawIntervalNs)
     DrawNow();
 }
@@ -149,7 +151,9 @@ constexpr int kLongestRewrite = 4;
 // shows, the cursor at the model's cursor, show the cursor; one write.
 void DrawNow() {
   clock_gettime(CLOCK_MONOTONIC, &gConsole.LastDraw);
-  if (gConsole.Terminal < 0 || gConsole.TerminalGone) return;
+  // A program that has shown nothing (a failure before its first screen) leaves the
+  // terminal as the user's shell left it.
+  if (gConsole.Terminal < 0 || gConsole.TerminalGone || !gConsole.Touched) return;
   std::string& out = gConsole.Frame;
   out.clear();
   out += "\x1b[?25l";
@@ -219,7 +223,7 @@ void ConsoleInit() {
 }
 
 void CheckBreak() {
-  if (gBreakPending) BreakExit();
+  if (gBreakPending || KeyboardBreakTyped()) BreakExit();
 }
 
 void BreakExit() {
@@ -275,6 +279,7 @@ void LowIntensity() {
 }
 
 void ConsoleWriteModel(const char* text, int length) {
+  gConsole.Touched = true;
   for (int i = 0; i < length; ++i) PutChar(static_cast<unsigned char>(text[i]));
 }
 

@@ -16,6 +16,10 @@ void KeyboardQuiet();
 // changed.
 void KeyboardRestore();
 
+// While the keyboard is raw (Ctrl-C a byte, not a signal): takes in what has been typed
+// without waiting and tells whether a Ctrl-C is among it. False in every other mode.
+bool KeyboardBreakTyped();
+
 // Writes text into the model without acting on a pending Ctrl-Break (for BreakExit).
 void ConsoleWriteModel(const char* text, int length);
 

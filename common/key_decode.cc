@@ -95,6 +95,21 @@ DecodedKey FromSequence(std::string_view sequence) {
   return TwoCodeKey(scan, sequence.size());
 }
 
+// The DOS scan code of Alt with a letter or digit, which terminals send as Esc followed
+// by that character; -1 for any other character.
+int AltScanCode(char c) {
+  constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  constexpr int kFirstScan[] = {16, 30, 44};
+  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  for (int row = 0; row < 3; ++row) {
+    std::size_t at = kRows[row].find(c);
+    if (at != std::string_view::npos) return kFirstScan[row] + static_cast<int>(at);
+  }
+  if (c >= '1' && c <= '9') return 120 + (c - '1');
+  if (c == '0') return 129;
+  return -1;
+}
+
 DecodedKey DecodeEscape(std::string_view b, bool complete) {
   if (b.size() == 1) return Partial(1, complete);
   if (b[1] == '[') {
@@ -117,7 +132,8 @@ DecodedKey DecodeEscape(std::string_view b, bool complete) {
     if (!IsFinalByte(b[i])) return Nothing(i);
     return FromSequence(b.substr(0, i + 1));
   }
-  return Key(27, 1);  // Esc followed by an ordinary byte: the Esc key, then that byte
+  if (int alt = AltScanCode(b[1]); alt >= 0) return TwoCodeKey(alt, 2);
+  return Key(27, 1);  // Esc followed by another byte: the Esc key, then that byte
 }
 
 DecodedKey DecodeUtf8(std::string_view b, bool complete) {

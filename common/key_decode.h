@@ -27,7 +27,8 @@ inline constexpr int kEscapeWaitMs = 50;
 // follow soon (the wait ran out or the input ended): a lone Esc is then 27, and a
 // partial sequence or partial UTF-8 character is consumed as kNothing. after_cr says
 // that the previous key was a CR, so a LF at the front belongs to its line end.
-// An unknown but complete escape sequence is consumed whole and gives kNothing.
+// An unknown but complete escape sequence is consumed whole and gives kNothing. Esc
+// followed by a letter or digit is that Alt key (0, then its DOS scan code).
 DecodedKey DecodeKey(std::string_view bytes, bool complete, bool after_cr);
 
 // The DOS scan code of a complete escape sequence (modifier parameters tolerated), or

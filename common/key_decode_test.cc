@@ -86,10 +86,24 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"UnknownSs3ConsumedWhole", "\x1bOxy", false, kNothing, 0, 0, 3},
         DecodeCase{"FocusReportGivesNothing", "\x1b[I", false, kNothing, 0, 0, 3},
         DecodeCase{"BrokenCsiStopsAtControlByte", "\x1b[1\r", false, kNothing, 0, 0, 3},
-        DecodeCase{"EscThenLetterIsEsc",
+        DecodeCase{"AltLetterIsATwoCodeKey",
                    "\x1b"
                    "a",
-                   false, kKey, 27, 0, 1},
+                   false, kKey, 0, 30, 2},
+        DecodeCase{"AltShiftLetter",
+                   "\x1b"
+                   "Q",
+                   false, kKey, 0, 16, 2},
+        DecodeCase{"AltM", "\x1bm", false, kKey, 0, 50, 2},
+        DecodeCase{"AltDigit",
+                   "\x1b"
+                   "1",
+                   false, kKey, 0, 120, 2},
+        DecodeCase{"AltZero",
+                   "\x1b"
+                   "0",
+                   false, kKey, 0, 129, 2},
+        DecodeCase{"EscThenPunctuationIsEsc", "\x1b,", false, kKey, 27, 0, 1},
         DecodeCase{"EscThenEscIsEsc", "\x1b\x1b[A", false, kKey, 27, 0, 1},
         DecodeCase{"SequenceThenMore", "\x1b[Aabc", false, kKey, 0, 72, 3}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.Name; });

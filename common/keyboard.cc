@@ -120,6 +120,21 @@ void KeyboardQuiet() {
   SetMode(terminal, quiet, false);
 }
 
+bool KeyboardBreakTyped() {
+  if (!gRawMode) return false;
+  int fd = InputDescriptor();
+  pollfd p = {fd, POLLIN, 0};
+  if (!gKeyboard.AtEnd && poll(&p, 1, 0) > 0) {
+    char buffer[256];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0)
+      gKeyboard.Pending.append(buffer, static_cast<std::size_t>(n));
+    else if (n == 0)
+      gKeyboard.AtEnd = true;
+  }
+  return gKeyboard.Pending.find('\x03') != std::string::npos;
+}
+
 void KeyboardRestore() {
   if (!gModeChanged) return;
   gModeChanged = 0;

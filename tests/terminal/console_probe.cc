@@ -6,7 +6,9 @@
 //                (with "print" also written to standard output)
 //   pattern      the probe pattern, then a normal end
 //   flood        100 000 short texts on row 7, then a normal end
-//   signal       writes to the console without reading keys until Ctrl-Break
+//   signal [keyfirst]  writes to the console without reading keys until Ctrl-Break
+//                (with "keyfirst" after one key read, so the keyboard was raw once)
+//   failfirst    the failure rule before anything was written to the console
 #include <unistd.h>
 
 #include <cstdlib>
@@ -100,9 +102,13 @@ int Flood() {
   return 0;
 }
 
-int Signal() {
+int Signal(bool key_first) {
   LowIntensity();
   ClearScreen();
+  if (key_first) {
+    ConsoleWriteLine("Press a key");
+    ReadKey();
+  }
   ConsoleWriteLine("Working");
   // Bounded, so that a lost Ctrl-Break cannot leave the probe running.
   for (int i = 0; i < 30000; ++i) {
@@ -128,6 +134,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (scenario == "flood") return Flood();
-  if (scenario == "signal") return Signal();
+  if (scenario == "signal") return Signal(option == "keyfirst");
+  if (scenario == "failfirst") RuntimeError(5);
   return 2;
 }

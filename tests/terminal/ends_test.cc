@@ -88,6 +88,34 @@ TEST(ConsoleEnd, InterruptWhileNotReadingKeysEndsAtTheNextOutput) {
   EndSession(session);
 }
 
+// Once keys have been read the keyboard is raw, and Ctrl-C comes as a byte, not as a
+// signal: typed while the program is busy, it still ends the run at the next output.
+TEST(ConsoleEnd, CtrlCTypedWhileBusyAfterAKeyReadEndsAtTheNextOutput) {
+  TermSession session;
+  ASSERT_TRUE(StartInTerminal(session, ProbeOptions("signal", "keyfirst")));
+  ASSERT_TRUE(WaitForText(session, "Press a key", 1));
+  SendKeys(session, "x");
+  ASSERT_TRUE(WaitForText(session, "Step", 3));
+  SendKeys(session, "\x03");
+  EXPECT_EQ(WaitForExit(session), 255);
+  EXPECT_NE(ScreenRow(session, 3).find("^C"), std::string::npos) << ScreenRow(session, 3);
+  EXPECT_TRUE(TerminalInCookedMode(session));
+  EndSession(session);
+}
+
+// A failure before anything was written leaves the terminal's screen as it was: the
+// report follows what the user's shell showed, nothing is cleared.
+TEST(ConsoleEnd, FailureBeforeAnyOutputClearsNothing) {
+  TermSession session;
+  ASSERT_TRUE(StartInTerminal(session, ProbeOptions("failfirst")));
+  EXPECT_EQ(WaitForExit(session), 5);
+  EXPECT_EQ(session.Raw.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(ScreenRow(session, 1).rfind("Runtime error 005 at ", 0), 0u)
+      << ScreenRow(session, 1);
+  EXPECT_TRUE(TerminalInCookedMode(session));
+  EndSession(session);
+}
+
 class ConsoleEndBySignal : public testing::TestWithParam<int> {};
 
 TEST_P(ConsoleEndBySignal, DuringAKeyReadRestoresTheMode) {

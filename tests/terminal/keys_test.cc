@@ -86,6 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"a\x1bOP", "\x1b[A", "\x1b[3~", "b\r"},
                  "Got 2:ab|"},
         LineCase{"ControlKeysPutNothingIn", 0, {"a\t\x01\x1a", "b\r"}, "Got 2:ab|"},
+        LineCase{"AltKeysPutNothingInAndEraseNothing",
+                 0,
+                 {"abc", "\x1bx",
+                  "\x1b"
+                  "1",
+                  "d\r"},
+                 "Got 4:abcd|"},
         LineCase{"CodePage437Letters", 0, {"\xc3\xb6\xc3\xa9\r"}, "Got 2:öé|"},
         LineCase{"CharacterCodePageLacks", 0, {"a\xe2\x82\xac", "b\r"}, "Got 2:ab|"},
         LineCase{"CrLfIsOneEnter", 0, {"ab\r\n"}, "Got 2:ab|"},
