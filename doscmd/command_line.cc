@@ -2,8 +2,13 @@
 
 namespace {
 
-std::string_view Trimmed(std::string_view text) {
+std::string_view LeftTrimmed(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return text;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  text = LeftTrimmed(text);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
 }
@@ -12,7 +17,7 @@ std::string_view Trimmed(std::string_view text) {
 
 CommandLine ParseCommandLine(std::string_view tail) {
   CommandLine line;
-  std::string_view rest = Trimmed(tail);
+  std::string_view rest = LeftTrimmed(tail);
   if (rest.size() < 2 || rest[0] != '/' || (rest[1] != 'C' && rest[1] != 'c')) {
     return line;
   }
@@ -30,8 +35,10 @@ CommandLine ParseCommandLine(std::string_view tail) {
       command_end = gt - 1;
     }
     rest = rest.substr(0, command_end);
+    // Only the one blank that sets off the '>': a DIR path may end in blanks of its own.
+    if (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
   }
-  line.Command = std::string(Trimmed(rest));
+  line.Command = std::string(LeftTrimmed(rest));
   return line;
 }
 
@@ -49,7 +56,7 @@ std::vector<std::string> SplitWords(std::string_view text) {
 }
 
 bool IsDirCommand(std::string_view command, std::string& path) {
-  std::string_view text = Trimmed(command);
+  std::string_view text = LeftTrimmed(command);
   if (text.size() < 3) return false;
   for (int i = 0; i < 3; ++i) {
     char c = text[i];
@@ -57,6 +64,7 @@ bool IsDirCommand(std::string_view command, std::string& path) {
     if (c != "DIR"[i]) return false;
   }
   if (text.size() > 3 && text[3] != ' ') return false;
-  path = std::string(Trimmed(text.substr(3)));
+  // The announcer writes "DIR " + its configured path: only that one blank goes.
+  path = text.size() > 3 ? std::string(text.substr(4)) : std::string();
   return true;
 }

@@ -7,7 +7,8 @@
 
 struct CommandLine {
   bool HasSwitch = false;  // the tail begins (after blanks) with /C or /c
-  std::string Command;     // what follows /C up to the redirection, blanks trimmed
+  std::string Command;     // what follows /C and its blanks up to the redirection,
+                           // less one blank right before the '>'; other blanks kept
   bool Redirected = false;
   bool Append = false;  // ">>" instead of ">"
   std::string Target;   // the file name after the last '>', blanks trimmed
@@ -20,6 +21,6 @@ CommandLine ParseCommandLine(std::string_view tail);
 // The blank-separated words of text; runs of blanks separate, no word is empty.
 std::vector<std::string> SplitWords(std::string_view text);
 
-// True when the first word of command is DIR in any case; path is then everything
-// after that word, blanks at both ends trimmed (empty when no path is given).
+// True when the first word of command (after leading blanks) is DIR in any case; path is
+// then everything after the one blank that follows it, unchanged (empty: none given).
 bool IsDirCommand(std::string_view command, std::string& path);

@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"/c dir x>OUT", true, "dir x", true, false, "OUT"},
                     ParseCase{"/C DIR x >OUT", true, "DIR x", true, false, "OUT"},
                     ParseCase{"/C DIR x> OUT", true, "DIR x", true, false, "OUT"},
-                    ParseCase{"/C DIR x  >   OUT  ", true, "DIR x", true, false, "OUT"},
+                    ParseCase{"/C DIR x  >   OUT  ", true, "DIR x ", true, false, "OUT"},
                     ParseCase{"/C DIR x >> LOG", true, "DIR x", true, true, "LOG"},
                     ParseCase{"/C DIR /srv/my files > my out", true, "DIR /srv/my files",
                               true, false, "my out"},
@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "C:\\RELAY\\UTIHIGH C:\\MESS\\MESSAGES.DEF HIGHNUM.TXT",
                               false, false, ""},
                     ParseCase{"/C RESET", true, "RESET", false, false, ""},
-                    ParseCase{"  /C   RESET  ", true, "RESET", false, false, ""},
+                    ParseCase{"  /C   RESET  ", true, "RESET  ", false, false, ""},
                     ParseCase{"/CRESET", true, "RESET", false, false, ""},
                     ParseCase{"/C", true, "", false, false, ""},
                     ParseCase{"/C > OUT", true, "", true, false, "OUT"},
@@ -92,10 +92,46 @@ TEST_P(IsDirCommandTest, RecognisesDirAndTakesTheRestAsPath) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, IsDirCommandTest,
     testing::Values(DirCase{"DIR", true, ""}, DirCase{"dir", true, ""},
-                    DirCase{"DiR   ", true, ""},
+                    DirCase{"DiR ", true, ""}, DirCase{"DiR   ", true, "  "},
+                    DirCase{"  DIR x", true, "x"},
                     DirCase{"DIR C:\\RELAY\\DWNLDS", true, "C:\\RELAY\\DWNLDS"},
-                    DirCase{"DIR  /srv/with  two blanks ", true, "/srv/with  two blanks"},
+                    DirCase{"DIR  /srv/with  two blanks ", true,
+                            " /srv/with  two blanks "},
                     DirCase{"DIRX", false, ""}, DirCase{"DI", false, ""},
                     DirCase{"/bin/dir", false, ""}, DirCase{"XDIR a", false, ""}));
+
+struct DirPathCase {
+  std::string Tail;
+  std::string Path;
+};
+
+class DirPathTest : public testing::TestWithParam<DirPathCase> {};
+
+// The announcer's tail is "/C DIR " + FilerPath + " > PROCLAM.DIR", and a FilerPath may
+// begin or end with a blank that is part of the directory's name.
+TEST_P(DirPathTest, PathIsExactlyTheTextBetweenTheTwoSettingOffBlanks) {
+  CommandLine line = ParseCommandLine(GetParam().Tail);
+  std::string path = "unchanged";
+  ASSERT_TRUE(IsDirCommand(line.Command, path)) << GetParam().Tail;
+  EXPECT_EQ(path, GetParam().Path) << GetParam().Tail;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tails, DirPathTest,
+    testing::Values(
+        DirPathCase{"/C DIR /x/y > OUT", "/x/y"}, DirPathCase{"/C DIR /x/y>OUT", "/x/y"},
+        DirPathCase{"/C DIR /x/y >OUT", "/x/y"}, DirPathCase{"/C DIR /x/y> OUT", "/x/y"},
+        DirPathCase{"/C DIR w  > OUT", "w "}, DirPathCase{"/C DIR w   > OUT", "w  "},
+        DirPathCase{"/C DIR  w > OUT", " w"}, DirPathCase{"/C DIR w  >> LOG", "w "},
+        DirPathCase{"/C DIR w >> LOG", "w"}, DirPathCase{"/C DIR w ", "w "},
+        DirPathCase{"/C DIR", ""}, DirPathCase{"/C DIR ", ""},
+        DirPathCase{"/C DIR > OUT", ""}, DirPathCase{"/C DIR>OUT", ""},
+        DirPathCase{"/C DIR  > OUT", ""}, DirPathCase{"/C DIR   > OUT", " "},
+        DirPathCase{"/C   dir x > OUT", "x"},
+        DirPathCase{"/C DIR /srv/my files  > my out", "/srv/my files "},
+        DirPathCase{"/C DIR /srv/a>b  > PROCLAM.DIR", "/srv/a>b "},
+        DirPathCase{"/C DIR C:\\RELAY\\DWNLDS\\ > PROCLAM.DIR", "C:\\RELAY\\DWNLDS\\"},
+        DirPathCase{"/C DIR " + std::string("/srv/bbs/dwnlds ") + " > PROCLAM.DIR",
+                    "/srv/bbs/dwnlds "}));
 
 }  // namespace

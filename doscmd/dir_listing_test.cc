@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 
 #include "doscmd_test_util.h"
@@ -144,7 +145,7 @@ TEST_F(DirListingTest, ListsKnownFilesWithExactBytes) {
       "README           1024   2-28-91   8:00a\r\n"
       "ALPHA    ZIP    12345   3-05-91  10:15a\r\n"
       "MIDNIGHT            0   7-04-09  12:05a\r\n"
-      "MYAR~77I GZ    523981  12-21-26   4:02p  my-archive-2026.tar.gz\r\n"
+      "~6Y3ECOY GZ    523981  12-21-26   4:02p  my-archive-2026.tar.gz\r\n"
       "NOON                7   1-01-00  12:00p\r\n"
       "OLDAREA         <DIR>  12-01-26   9:30p\r\n";
   ASSERT_EQ(listing.substr(0, expected_head.size()), expected_head);
@@ -303,18 +304,35 @@ TEST_F(DirListingTest, FoldingNamesBothShowTheirRealNames) {
   EXPECT_NE(entries[0].substr(0, 12), entries[1].substr(0, 12));
 }
 
+// The announcer keys files by columns 1-12: a file whose line changes when others arrive
+// is announced again as new.
 TEST_F(DirListingTest, LinesStayTheSameAfterOtherFilesAreAdded) {
-  std::vector<std::string> names = {"my-archive-2026.tar.gz", "Long File Name.jpeg",
-                                    "PLAIN.TXT", "x\ry", "photo-1.jpeg"};
+  // photo-265723.jpeg and photo-394189.jpeg have equal aliases; the first in byte order
+  // keeps it. ~6y3ecoy.gz is a valid 8.3 name equal to my-archive-2026.tar.gz's alias.
+  std::vector<std::string> names = {
+      "my-archive-2026.tar.gz", "Long File Name.jpeg",     "PLAIN.TXT",        "x\ry",
+      "photo-1.jpeg",           "quarterly-report-54.pdf", "photo-265723.jpeg"};
   for (const std::string& n : names) MakeFile(n, 10, Utc(2020, 5, 6, 7, 8));
   std::vector<std::string> before = Entries(List());
-  for (int i = 0; i < 200; ++i) {
-    MakeFile("photo-" + std::to_string(i + 2) + ".jpeg", 1, 0);
-    MakeFile("another long name " + std::to_string(i), 1, 0);
+  ASSERT_EQ(before.size(), names.size());
+  std::vector<std::string> added = {"quarterly-report-599.pdf", "photo-394189.jpeg",
+                                    "~6y3ecoy.gz"};
+  for (int i = 0; i < 3000; ++i) {
+    added.push_back("quarterly-report-" + std::to_string(i + 1000) + ".pdf");
+    if (i < 200) {
+      added.push_back("photo-" + std::to_string(i + 2) + ".jpeg");
+      added.push_back("another long name " + std::to_string(i));
+    }
   }
+  for (const std::string& n : added) MakeFile(n, 1, 0);
   std::vector<std::string> after = Entries(List());
+  ASSERT_EQ(after.size(), names.size() + added.size());
   for (const std::string& line : before) {
     EXPECT_NE(std::find(after.begin(), after.end(), line), after.end()) << line;
+  }
+  std::set<std::string> keys;
+  for (const std::string& line : after) {
+    EXPECT_TRUE(keys.insert(line.substr(0, 12)).second) << line;
   }
 }
 

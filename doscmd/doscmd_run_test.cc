@@ -200,6 +200,30 @@ TEST_F(DoscmdRunTest, DirListsIntoTheRedirectionFile) {
   EXPECT_EQ(lines[6], "ALPHA    ZIP        5   3-05-91  10:15a");
 }
 
+// A FilerPath may end in a blank that is part of the directory's name; the announcer's
+// tail is then "/C DIR " + FilerPath + " > PROCLAM.DIR".
+TEST_F(DoscmdRunTest, DirPathKeepsABlankAtItsEnd) {
+  for (const char* name : {"/w ", "/w"}) {
+    ASSERT_EQ(mkdir((dir_ + name).c_str(), 0755), 0) << name;
+  }
+  PutFile(dir_ + "/w /blank.txt", "12");
+  PutFile(dir_ + "/w/plain.txt", "123");
+  for (const std::string& filer_path : {dir_ + "/w ", std::string("w ")}) {
+    RunResult r = Run("/C DIR " + filer_path + " > PROCLAM.DIR");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    std::vector<std::string> lines = ListingLines(GetFile(dir_ + "/PROCLAM.DIR"));
+    ASSERT_EQ(lines.size(), 8u) << filer_path;
+    EXPECT_EQ(lines[2], " Directory of " + dir_ + "/w ");
+    EXPECT_EQ(lines[6].substr(0, 21), "BLANK    TXT        2") << filer_path;
+  }
+  RunResult r = Run("/C DIR " + dir_ + "/w > PROCLAM.DIR");
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  std::vector<std::string> lines = ListingLines(GetFile(dir_ + "/PROCLAM.DIR"));
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[2], " Directory of " + dir_ + "/w");
+  EXPECT_EQ(lines[6].substr(0, 21), "PLAIN    TXT        3");
+}
+
 TEST_F(DoscmdRunTest, DirOfCurrentDirectoryWithoutPath) {
   PutFile(dir_ + "/file.txt", "x");
   RunResult r = Run("/C DIR>OUT");

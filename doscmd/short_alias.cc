@@ -1,14 +1,15 @@
 #include "short_alias.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-constexpr std::size_t kPrefixLength[] = {4, 2, 0};
-constexpr std::size_t kHashLength[] = {3, 5, 7};
+constexpr std::size_t kHashLength = 7;
+constexpr std::size_t kExtLength = 3;
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -43,6 +44,14 @@ std::string HashChars(std::uint64_t hash, std::size_t count) {
   return out;
 }
 
+std::uint64_t Fnv1a(std::uint64_t hash, std::string_view bytes) {
+  for (unsigned char b : bytes) {
+    hash ^= b;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
 std::string Key(const ShortName& s) { return s.Name + '.' + s.Ext; }
 
 }  // namespace
@@ -58,84 +67,106 @@ bool IsDosName(std::string_view host_name) {
          std::all_of(ext.begin(), ext.end(), IsDosNameChar);
 }
 
-std::uint64_t NameHash(std::string_view host_name) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (unsigned char b : host_name) {
-    hash ^= b;
-    hash *= 1099511628211ull;
-  }
+std::uint64_t NameHash(std::string_view host_name, std::uint64_t counter) {
+  std::uint64_t hash = Fnv1a(14695981039346656037ull, host_name);
+  // A host name holds no 0 byte, so no name with a counter hashes the bytes of another
+  // name without one.
+  if (counter > 0) hash = Fnv1a(hash, std::string(1, '\0') + std::to_string(counter));
+  // FNV-1a's low bits depend only on the low bits of the bytes; the alias characters
+  // are taken from the low end, so the bits are mixed first.
+  hash ^= hash >> 33;
+  hash *= 0xff51afd7ed558ccdull;
+  hash ^= hash >> 33;
+  hash *= 0xc4ceb9fe1a85ec53ull;
+  hash ^= hash >> 33;
   return hash;
 }
 
-ShortName ShortNameAt(std::string_view host_name, int level) {
+ShortName OwnShortName(std::string_view host_name) {
   ShortName s;
-  if (level == kLevelOwnName) {
-    std::size_t dot = host_name.find('.');
-    for (char c : host_name.substr(0, dot)) s.Name.push_back(Upper(c));
-    if (dot != std::string_view::npos) {
-      for (char c : host_name.substr(dot + 1)) s.Ext.push_back(Upper(c));
-    }
-    return s;
+  std::size_t dot = host_name.find('.');
+  for (char c : host_name.substr(0, dot)) s.Name.push_back(Upper(c));
+  if (dot != std::string_view::npos) {
+    for (char c : host_name.substr(dot + 1)) s.Ext.push_back(Upper(c));
   }
+  return s;
+}
+
+ShortName AliasOf(std::string_view host_name, std::uint64_t counter) {
+  ShortName s;
   s.Aliased = true;
   // A leading '.' marks no extension (a hidden name is one word).
   std::size_t dot = host_name.rfind('.');
-  if (dot == 0) dot = std::string_view::npos;
-  std::string_view base = host_name.substr(0, dot);
-  std::string_view ext =
-      dot == std::string_view::npos ? std::string_view() : host_name.substr(dot + 1);
-  int l = std::clamp(level, 0, kTopAliasLevel);
-  s.Name = AliasChars(base, kPrefixLength[l]) + '~' +
-           HashChars(NameHash(host_name), kHashLength[l]);
-  s.Ext = AliasChars(ext, 3);
+  std::string_view ext = dot == std::string_view::npos || dot == 0
+                             ? std::string_view()
+                             : host_name.substr(dot + 1);
+  s.Name = '~' + HashChars(NameHash(host_name, counter), kHashLength);
+  s.Ext = AliasChars(ext, kExtLength);
   return s;
 }
 
 std::vector<ShortName> AssignShortNames(const std::vector<std::string>& host_names) {
   std::size_t n = host_names.size();
-  std::vector<int> level(n);
   std::vector<ShortName> names(n);
+  std::vector<std::string> keys(n);
+
+  // Valid 8.3 names keep their own unless another name folds to the same one.
+  std::unordered_map<std::string, std::size_t> own_count;
+  own_count.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    level[i] = IsDosName(host_names[i]) ? kLevelOwnName : 0;
-    names[i] = ShortNameAt(host_names[i], level[i]);
+    if (!IsDosName(host_names[i])) continue;
+    names[i] = OwnShortName(host_names[i]);
+    keys[i] = Key(names[i]);
+    ++own_count[keys[i]];
   }
-  std::unordered_map<std::string, std::size_t> count;
-  count.reserve(n * 2);
-  for (bool moved = true; moved;) {
-    moved = false;
-    count.clear();
-    for (const ShortName& s : names) ++count[Key(s)];
-    for (std::size_t i = 0; i < n; ++i) {
-      if (level[i] < kTopAliasLevel && count[Key(names[i])] > 1) {
-        names[i] = ShortNameAt(host_names[i], ++level[i]);
-        moved = true;
-      }
+  std::unordered_map<std::string, std::size_t> own;  // 8.3 name listed as itself
+  own.reserve(n);
+  std::vector<std::size_t> aliased;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!keys[i].empty() && own_count[keys[i]] == 1) {
+      own.emplace(keys[i], i);
+    } else {
+      names[i] = AliasOf(host_names[i], 0);
+      keys[i] = Key(names[i]);
+      aliased.push_back(i);
     }
   }
+  // An 8.3 name equal to an alias gives way, so that an upload under some other file's
+  // alias cannot change that file's line. Its own alias may meet another 8.3 name.
+  for (std::size_t next = 0; next < aliased.size(); ++next) {
+    auto hit = own.find(keys[aliased[next]]);
+    if (hit == own.end()) continue;
+    std::size_t i = hit->second;
+    own.erase(hit);
+    names[i] = AliasOf(host_names[i], 0);
+    keys[i] = Key(names[i]);
+    aliased.push_back(i);
+  }
 
-  // What is still equal sits at the top level, where only a full collision of the
-  // hash characters and the extension can bring two names together.
-  std::unordered_map<std::string, std::vector<std::size_t>> groups;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (count[Key(names[i])] > 1) groups[Key(names[i])].push_back(i);
+  // Equal aliases: only a full collision of 7 hash characters and the extension.
+  std::map<std::string, std::vector<std::size_t>> groups;
+  {
+    std::unordered_map<std::string, std::size_t> first;
+    first.reserve(aliased.size());
+    for (std::size_t i : aliased) {
+      auto [it, fresh] = first.emplace(keys[i], i);
+      if (fresh) continue;
+      std::vector<std::size_t>& members = groups[keys[i]];
+      if (members.empty()) members.push_back(it->second);
+      members.push_back(i);
+    }
   }
   if (groups.empty()) return names;
-  std::unordered_set<std::string> used;
-  for (const ShortName& s : names) used.insert(Key(s));
-  std::vector<std::string> keys;
-  for (const auto& g : groups) keys.push_back(g.first);
-  std::sort(keys.begin(), keys.end());
-  for (const std::string& key : keys) {
-    std::vector<std::size_t>& members = groups[key];
+  std::unordered_set<std::string> used(keys.begin(), keys.end());
+  for (auto& [key, members] : groups) {
     std::sort(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
       return host_names[a] < host_names[b];
     });
     for (std::size_t m = 1; m < members.size(); ++m) {
-      ShortName& s = names[members[m]];
-      std::uint64_t hash = NameHash(host_names[members[m]]);
-      for (std::uint64_t k = 1;; ++k) {
-        s.Name = '~' + HashChars(hash + k, kHashLength[kTopAliasLevel]);
-        if (used.insert(Key(s)).second) break;
+      std::size_t i = members[m];
+      for (std::uint64_t counter = 1;; ++counter) {
+        names[i] = AliasOf(host_names[i], counter);
+        if (used.insert(Key(names[i])).second) break;
       }
     }
   }

@@ -1,16 +1,18 @@
 // The 8.3 names under which the listing shows host names.
 //
 // A host name that is a valid DOS 8.3 name once upper-cased is shown upper-cased. Every
-// other name gets an alias made from the name alone: up to P letters and digits of the
-// part before its last '.', upper-cased, then '~', then D characters (0-9, A-Z) of a
-// 64-bit FNV-1a hash of the whole name; the extension is up to 3 letters and digits of
-// the part after the last '.'. Level 0 has P=4, D=3 ("MYAR~K3F.GZ"), level 1 P=2, D=5,
-// level 2 P=0, D=7. Names whose candidates are equal in one directory all move up one
-// level together (a valid 8.3 name then gets its level 0 alias), until no two are equal;
-// so a name keeps its short name unless another name in the directory collides with it.
-// The position of the '~' fixes the level, so aliases of different levels never clash.
-// Names still equal at level 2 keep it for the first in byte order; each other one takes
-// the next free "~" + 7 characters of hash + 1, + 2, ...
+// other name gets an alias made from the name alone: '~' and 7 characters (0-9, A-Z) of
+// NameHash(name, 0) in the 8 name columns, and up to 3 letters and digits of the part
+// after the last '.', upper-cased, as the extension: "my-archive-2026.tar.gz" is
+// "~6Y3ECOY.GZ". With 36^7 (about 7.8e10) values, a directory of 400 000 names holds on
+// average one pair with equal aliases, so an alias does not depend on the directory's
+// other contents. The rare exceptions, each changing that one name alone:
+//  - names that fold to one 8.3 name ("readme.txt", "README.TXT") all get aliases;
+//  - a valid 8.3 name equal to another name's alias gets an alias of its own, and the
+//    other name keeps its alias;
+//  - of names whose aliases are equal, the first in byte order keeps it; each other one
+//    takes the first alias of NameHash(name, 1), NameHash(name, 2), ... that no other
+//    name of the directory holds.
 #pragma once
 
 #include <cstdint>
@@ -24,20 +26,22 @@ struct ShortName {
   bool Aliased = false;  // true when the listing must show the real name too
 };
 
-constexpr int kLevelOwnName = -1;
-constexpr int kTopAliasLevel = 2;
-
 // True when host_name, upper-cased, is a DOS 8.3 name: 1 to 8 name characters and
 // optionally '.' and 1 to 3 extension characters, each an ASCII letter or digit or one
 // of ! # $ % & ' ( ) - @ ^ _ ` { } ~.
 bool IsDosName(std::string_view host_name);
 
-// The 64-bit FNV-1a hash of the bytes of host_name; the same on every run and host.
-std::uint64_t NameHash(std::string_view host_name);
+// The 64-bit FNV-1a hash of the bytes of host_name (for counter > 0 followed by a 0 byte
+// and the counter in decimal), put through the MurmurHash3 finalizer so that every bit
+// of every byte reaches every alias character; the same on every run and host.
+std::uint64_t NameHash(std::string_view host_name, std::uint64_t counter);
 
-// The short name of host_name at level (kLevelOwnName: the name itself upper-cased,
-// which needs IsDosName; 0 to kTopAliasLevel: the alias forms described above).
-ShortName ShortNameAt(std::string_view host_name, int level);
+// host_name upper-cased as an 8.3 name, not aliased; needs IsDosName(host_name).
+ShortName OwnShortName(std::string_view host_name);
+
+// The alias of host_name made from NameHash(host_name, counter): counter 0 is the
+// alias the name normally has, higher ones are its alternatives. Never fails.
+ShortName AliasOf(std::string_view host_name, std::uint64_t counter);
 
 // The short names of all entries of one directory, one per host name in the same order;
 // no two are equal. Never fails.

@@ -3,24 +3,35 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <unordered_set>
 
 namespace {
 
 std::string Key(const ShortName& s) { return s.Name + "." + s.Ext; }
 
-// True when key is prefix, '~', hash_length characters 0-9 A-Z, '.', ext.
-bool IsAliasOf(const std::string& key, const std::string& prefix, std::size_t hash_length,
-               const std::string& ext) {
-  std::string head = prefix + "~", tail = "." + ext;
-  if (key.size() != head.size() + hash_length + tail.size()) return false;
-  if (key.compare(0, head.size(), head) != 0) return false;
-  if (key.compare(key.size() - tail.size(), tail.size(), tail) != 0) return false;
-  for (std::size_t i = head.size(); i < head.size() + hash_length; ++i) {
+// The names the directory would list as a valid 8.3 name: the key in lower case.
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// True when key is '~', 7 characters 0-9 A-Z, '.', ext.
+bool IsAliasOf(const std::string& key, const std::string& ext) {
+  std::string tail = "." + ext;
+  if (key.size() != 8 + tail.size() || key[0] != '~') return false;
+  if (key.compare(8, tail.size(), tail) != 0) return false;
+  for (std::size_t i = 1; i < 8; ++i) {
     char c = key[i];
     if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return false;
   }
   return true;
 }
+
+// Two names with equal aliases, found once by hashing photo-0.jpeg, photo-1.jpeg, ...
+const std::string kCollidingFirst = "photo-265723.jpeg";
+const std::string kCollidingSecond = "photo-394189.jpeg";
 
 struct DosNameCase {
   std::string Host;
@@ -60,38 +71,43 @@ TEST(ShortNameTest, ValidNamesAreListedUpperCasedWithoutAlias) {
 // announce every aliased file again, so these values are fixed.
 TEST(ShortNameTest, AliasesAreTheSameOnEveryRunAndBuild) {
   std::vector<ShortName> names =
-      AssignShortNames({"my-archive-2026.tar.gz", "Long File Name.jpeg", "x.tar.gz"});
-  EXPECT_EQ(Key(names[0]), "MYAR~77I.GZ");
-  EXPECT_EQ(Key(names[1]), "LONG~EO9.JPE");
-  EXPECT_EQ(Key(names[2]), "XTAR~9KE.GZ");
+      AssignShortNames({"my-archive-2026.tar.gz", "Long File Name.jpeg", "x.tar.gz",
+                        "quarterly-report-54.pdf", "quarterly-report-599.pdf"});
+  EXPECT_EQ(Key(names[0]), "~6Y3ECOY.GZ");
+  EXPECT_EQ(Key(names[1]), "~JQS19UM.JPE");
+  EXPECT_EQ(Key(names[2]), "~RQGC38W.GZ");
+  EXPECT_EQ(Key(names[3]), "~PRTWZ8V.PDF");
+  EXPECT_EQ(Key(names[4]), "~3ZMQJMF.PDF");
   for (const ShortName& s : names) EXPECT_TRUE(s.Aliased);
+  EXPECT_EQ(Key(AliasOf(kCollidingSecond, 1)), "~BJA7R05.JPE");
+  EXPECT_EQ(Key(AliasOf(kCollidingSecond, 2)), "~3IT93G3.JPE");
 }
 
 struct AliasShapeCase {
   std::string Host;
-  std::string Prefix;  // before the '~'
   std::string Ext;
 };
 
 class AliasShapeTest : public testing::TestWithParam<AliasShapeCase> {};
 
-TEST_P(AliasShapeTest, AliasIsLettersAndDigitsAroundATilde) {
+TEST_P(AliasShapeTest, AliasIsATildeAndSevenHashCharactersAndTheExtension) {
   ShortName s = AssignShortNames({GetParam().Host})[0];
   EXPECT_TRUE(s.Aliased);
-  EXPECT_LE(s.Name.size(), 8u);
-  EXPECT_LE(s.Ext.size(), 3u);
-  EXPECT_TRUE(IsAliasOf(Key(s), GetParam().Prefix, 3, GetParam().Ext)) << Key(s);
+  EXPECT_TRUE(IsAliasOf(Key(s), GetParam().Ext)) << Key(s);
+  EXPECT_EQ(Key(s), Key(AliasOf(GetParam().Host, 0)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, AliasShapeTest,
-    testing::Values(AliasShapeCase{"my-archive-2026.tar.gz", "MYAR", "GZ"},
-                    AliasShapeCase{"a b", "AB", ""}, AliasShapeCase{"<DIR>", "DIR", ""},
-                    AliasShapeCase{"\r\n\x1a\xff", "", ""},
-                    AliasShapeCase{"caf\xc3\xa9.t\xc3\xa9xt", "CAF", "TXT"},
-                    AliasShapeCase{std::string(255, 'q'), "QQQQ", ""},
-                    AliasShapeCase{"name.", "NAME", ""},
-                    AliasShapeCase{"a.b.c", "AB", "C"}));
+INSTANTIATE_TEST_SUITE_P(Names, AliasShapeTest,
+                         testing::Values(AliasShapeCase{"my-archive-2026.tar.gz", "GZ"},
+                                         AliasShapeCase{"a b", ""},
+                                         AliasShapeCase{"<DIR>", ""},
+                                         AliasShapeCase{"\r\n\x1a\xff", ""},
+                                         AliasShapeCase{"caf\xc3\xa9.t\xc3\xa9xt", "TXT"},
+                                         AliasShapeCase{"x.a-b_c-d", "ABC"},
+                                         AliasShapeCase{std::string(255, 'q'), ""},
+                                         AliasShapeCase{"name.", ""},
+                                         AliasShapeCase{".profile", ""},
+                                         AliasShapeCase{"a.b.c", "C"}));
 
 TEST(ShortNameTest, NamesFoldingToOne8Dot3NameAllGetAliases) {
   std::vector<ShortName> names = AssignShortNames({"README.TXT", "other", "readme.txt"});
@@ -112,44 +128,57 @@ TEST(ShortNameTest, AnAliasDependsOnTheNameNotOnItsNeighbours) {
   EXPECT_EQ(Key(before[1]), Key(after[1]));
 }
 
-// Two names whose level 0 aliases are equal, found by trying names of one pattern.
-std::pair<std::string, std::string> CollidingPair() {
-  std::map<std::string, std::string> seen;
-  for (int i = 0;; ++i) {
-    std::string name = "photo-" + std::to_string(i) + ".jpeg";
-    auto [it, fresh] = seen.emplace(Key(ShortNameAt(name, 0)), name);
-    if (!fresh) return {it->second, name};
-  }
+TEST(ShortNameTest, OfEqualAliasesTheFirstNameInByteOrderKeepsIt) {
+  ASSERT_EQ(Key(AliasOf(kCollidingFirst, 0)), Key(AliasOf(kCollidingSecond, 0)));
+  ASSERT_LT(kCollidingFirst, kCollidingSecond);
+  std::vector<ShortName> names =
+      AssignShortNames({kCollidingSecond, "bystander long name", kCollidingFirst});
+  EXPECT_EQ(Key(names[2]), Key(AliasOf(kCollidingFirst, 0)));
+  EXPECT_EQ(Key(names[0]), Key(AliasOf(kCollidingSecond, 1)));
+  EXPECT_EQ(Key(names[1]), Key(AliasOf("bystander long name", 0)));
+  // Alone, each has its usual alias.
+  EXPECT_EQ(Key(AssignShortNames({kCollidingSecond})[0]),
+            Key(AliasOf(kCollidingSecond, 0)));
 }
 
-TEST(ShortNameTest, CollidingAliasesBothMoveToALongerHashAndStayDistinct) {
-  auto [a, b] = CollidingPair();
-  std::vector<ShortName> names = AssignShortNames({a, "bystander long name", b});
-  EXPECT_EQ(Key(names[0]), Key(ShortNameAt(a, 1)));
-  EXPECT_EQ(Key(names[2]), Key(ShortNameAt(b, 1)));
-  EXPECT_NE(Key(names[0]), Key(names[2]));
-  EXPECT_TRUE(IsAliasOf(Key(names[0]), "PH", 5, "JPE")) << Key(names[0]);
-  EXPECT_EQ(Key(names[1]), Key(ShortNameAt("bystander long name", 0)));
-  // Alone, each keeps its short form.
-  EXPECT_EQ(Key(AssignShortNames({a})[0]), Key(ShortNameAt(a, 0)));
+TEST(ShortNameTest, AnAlternativeAliasSkipsNamesThatOthersHold) {
+  // An 8.3 name equal to the second name's first alternative keeps its own name.
+  std::string taken = Lower(Key(AliasOf(kCollidingSecond, 1)));
+  ASSERT_TRUE(IsDosName(taken));
+  std::vector<ShortName> names =
+      AssignShortNames({kCollidingFirst, kCollidingSecond, taken});
+  EXPECT_EQ(Key(names[0]), Key(AliasOf(kCollidingFirst, 0)));
+  EXPECT_EQ(Key(names[1]), Key(AliasOf(kCollidingSecond, 2)));
+  EXPECT_EQ(Key(names[2]), Key(OwnShortName(taken)));
+  EXPECT_FALSE(names[2].Aliased);
 }
 
-TEST(ShortNameTest, AValidNameEqualToAnotherNamesAliasMakesBothAliases) {
-  std::string alias = Key(ShortNameAt("my-archive-2026.tar.gz", 0));  // MYAR~77I.GZ
-  std::string lower = "myar~77i.gz";
+TEST(ShortNameTest, AValidNameEqualToAnAliasGivesWay) {
+  const std::string long_name = "my-archive-2026.tar.gz";
+  std::string alias = Key(AliasOf(long_name, 0));
+  std::string lower = Lower(alias);
   ASSERT_TRUE(IsDosName(lower));
-  std::vector<ShortName> names = AssignShortNames({"my-archive-2026.tar.gz", lower});
+  // Its own alias is equal to a third, valid 8.3 name, which gives way in turn.
+  std::string next = Lower(Key(AliasOf(lower, 0)));
+  ASSERT_TRUE(IsDosName(next));
+  std::vector<ShortName> names = AssignShortNames({next, long_name, lower});
+  EXPECT_EQ(Key(names[1]), alias);
+  EXPECT_EQ(Key(names[2]), Key(AliasOf(lower, 0)));
+  EXPECT_EQ(Key(names[0]), Key(AliasOf(next, 0)));
   EXPECT_TRUE(names[0].Aliased);
-  EXPECT_TRUE(names[1].Aliased);
-  EXPECT_NE(Key(names[0]), alias);
-  EXPECT_NE(Key(names[1]), alias);
-  EXPECT_NE(Key(names[0]), Key(names[1]));
+  EXPECT_TRUE(names[2].Aliased);
+  std::set<std::string> keys;
+  for (const ShortName& s : names) EXPECT_TRUE(keys.insert(Key(s)).second) << Key(s);
+  // Without the long name, the valid name is itself.
+  EXPECT_FALSE(AssignShortNames({lower})[0].Aliased);
 }
 
 TEST(ShortNameTest, ThousandsOfSimilarNamesGetDistinctShortNames) {
   std::vector<std::string> hosts;
   for (int i = 0; i < 20000; ++i) hosts.push_back("photo-" + std::to_string(i) + ".jpeg");
   for (int i = 0; i < 2000; ++i) hosts.push_back("P" + std::to_string(i) + ".JPE");
+  hosts.push_back(kCollidingFirst);
+  hosts.push_back(kCollidingSecond);
   std::vector<ShortName> names = AssignShortNames(hosts);
   std::set<std::string> keys;
   for (const ShortName& s : names) {
@@ -157,6 +186,31 @@ TEST(ShortNameTest, ThousandsOfSimilarNamesGetDistinctShortNames) {
     ASSERT_FALSE(s.Name.empty());
     EXPECT_NE(s.Name[0], ' ');
     EXPECT_NE(s.Name[0], '.');
+    EXPECT_LE(s.Name.size(), 8u);
+    EXPECT_LE(s.Ext.size(), 3u);
+  }
+}
+
+// The usual aliases of 100 000 names of one pattern are all different, so none of them
+// depends on the others: the names listed first keep their aliases when the rest arrive.
+TEST(ShortNameTest, AHundredThousandSimilarNamesKeepTheirOwnAliases) {
+  constexpr std::size_t kNames = 100000;
+  std::vector<std::string> hosts;
+  hosts.reserve(kNames);
+  for (std::size_t i = 0; i < kNames; ++i) {
+    hosts.push_back("quarterly-report-" + std::to_string(i) + ".pdf");
+  }
+  std::vector<ShortName> all = AssignShortNames(hosts);
+  std::unordered_set<std::string> keys;
+  keys.reserve(kNames);
+  for (std::size_t i = 0; i < kNames; ++i) {
+    ASSERT_TRUE(keys.insert(Key(all[i])).second) << hosts[i];
+    ASSERT_EQ(Key(all[i]), Key(AliasOf(hosts[i], 0))) << hosts[i];
+  }
+  std::vector<std::string> earlier(hosts.begin(), hosts.begin() + kNames / 10);
+  std::vector<ShortName> before = AssignShortNames(earlier);
+  for (std::size_t i = 0; i < earlier.size(); ++i) {
+    ASSERT_EQ(Key(before[i]), Key(all[i])) << hosts[i];
   }
 }
 
