@@ -46,6 +46,12 @@ bool ForbiddenInName(char c) {
     case ':':
     case '*':
     case '?':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
+    case '[':
+    case ']':
       return true;
     default:
       return false;

@@ -25,6 +25,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ShownCase{"x<DIR>y", "x_DIR_y", "x<DIR>y"},
                     ShownCase{"a|b\"c*d?e", "a_b_c_d_e", "a|b\"c*d?e"},
                     ShownCase{"/srv\\C:x", "_srv_C_x", "/srv\\C:x"},
+                    ShownCase{"x+y,z;a=b[c]", "x_y_z_a_b_c_", "x+y,z;a=b[c]"},
                     ShownCase{"cr\rlf\nz\x1a", "cr_lf_z_", "cr_lf_z_"},
                     ShownCase{std::string("nul\0x", 5), "nul_x", "nul_x"},
                     ShownCase{"tab\tdel\x7f", "tab_del_", "tab_del_"},
