@@ -143,13 +143,15 @@ void KeyboardRestore() {
 }
 
 int ReadKey() {
+  // Raw before the screen that asks for the key is shown: a key typed in answer must
+  // not meet the line discipline (which would take a Backspace or Ctrl-D itself).
+  EnterRawMode();
   ConsoleDraw();
   if (gKeyboard.PendingScan >= 0) {
     int scan = gKeyboard.PendingScan;
     gKeyboard.PendingScan = -1;
     return scan;
   }
-  EnterRawMode();
   return NextKey();
 }
 
