@@ -247,3 +247,28 @@ TEST(ProclamScreen, ChildProgramsGetTheTerminalsOwnMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a program started by the announcer writes on the terminal does not stay mixed
+// into the announcer's screen: the screen shows the announcer's rows again.
+TEST(ProclamScreen, ChildOutputDoesNotStayOnTheScreen) {
+  Workspace ws = MakeWorkspace("ScreenChildOutput");
+  ws.Write("PROCLAM.DEF", DefFile("MSG.DEF", "N", ws.Path("FILES"), "UTI", "2"));
+  ws.Write("noisy_comspec", "#!/bin/sh\necho CHILD LINE 1\necho CHILD LINE 2\n");
+  ASSERT_EQ(chmod(ws.Path("noisy_comspec").c_str(), 0755), 0);
+  TermSession session;
+  RunOptions options;
+  options.Argv = {FixedClockProgram()};
+  options.Directory = ws.Dir;
+  options.Env = {"COMSPEC=" + ws.Path("noisy_comspec")};
+  ASSERT_TRUE(StartInTerminal(session, options));
+  EXPECT_EQ(WaitForExit(session), 2);  // no listing was written
+  ExpectBanner(session);
+  EXPECT_EQ(ScreenText(session).find("CHILD"), std::string::npos) << ScreenText(session);
+  EXPECT_EQ(ScreenRow(session, 7).rfind("Runtime error 002 at ", 0), 0u)
+      << ScreenRow(session, 7);
+  EndSession(session);
+}
+
+}  // namespace

@@ -47,7 +47,10 @@ void OnInterrupt(int) { gBreakPending = 1; }
 
 void OnTerminatingSignal(int signal_number) {
   KeyboardRestore();
-  std::signal(signal_number, SIG_DFL);
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = SIG_DFL;
+  sigaction(signal_number, &action, nullptr);
   raise(signal_number);
 }
 
@@ -217,8 +220,13 @@ void ConsoleInit() {
   std::atexit(RestoreAtExit);
   // No SA_RESTART: a key read waiting for input comes back to act on the Ctrl-Break.
   InstallHandler(SIGINT, OnInterrupt, 0);
-  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT})
+  // Every signal that ends the program gives the terminal back first.
+  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE,
+                            SIGILL, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU})
     InstallHandler(signal_number, OnTerminatingSignal, 0);
+  // A file that grows past the size limit is a failed write (101), not the end of the
+  // program; children get the default back (RunCommand).
+  InstallHandler(SIGXFSZ, SIG_IGN, 0);
   KeyboardQuiet();
 }
 
@@ -315,8 +323,9 @@ void ConsoleBeforeChild() {
 
 void ConsoleAfterChild() {
   KeyboardQuiet();
-  gConsole.ShownColumn = 0;
-  gConsole.ShownRow = 0;
+  // What the child wrote on the terminal is not in the model: the next draw shows the
+  // whole model again, and the cursor where the model has it.
+  gConsole.Drawn = false;
 }
 
 void ConsoleShutdown() {

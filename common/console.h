@@ -42,8 +42,8 @@ void ConsoleDraw();
 
 // Around a child program: before it, the screen is drawn and the terminal handed over
 // in the mode it had when the program started; after it, the console's own mode is
-// taken back, and since the child's cursor may stand anywhere, the next draw places
-// the cursor at the model's cursor again.
+// taken back, and since the child may have written anywhere, the next draw shows the
+// whole model again.
 void ConsoleBeforeChild();
 void ConsoleAfterChild();
 

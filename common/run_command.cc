@@ -1,5 +1,6 @@
 #include "run_command.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -8,21 +9,32 @@
 #include <string>
 
 #include "console.h"
-#include "dos_path.h"
 
 extern char** environ;
 
 void RunCommand(std::string_view tail) {
   const char* comspec = std::getenv("COMSPEC");
   if (comspec == nullptr || *comspec == '\0') return;
-  std::string program = ResolvePath(comspec);
+  // Taken as the environment holds it: a host path, whatever its length.
+  std::string program(comspec);
   std::string argument(tail);
   char* argv[] = {program.data(), argument.data(), nullptr};
 
   ConsoleBeforeChild();
+  // The child starts with every signal the console ignores back at its default.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGXFSZ);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid;
   // Started directly, never through a shell: the tail is one argument, whole.
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0) {
+  int started = posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  if (started == 0) {
     int status;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -1,5 +1,6 @@
 #include "runtime_error.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +26,8 @@ void RuntimeError(int error, std::source_location site) {
   char report[64];
   int n = std::snprintf(report, sizeof report, "Runtime error %03d at %04lX:%04lX.\r\n",
                         error, position >> 16, position & 0xFFFF);
+  // A standard output nobody reads any more must not turn the exit status into a signal.
+  signal(SIGPIPE, SIG_IGN);
   if (n > 0) {
     ssize_t ignored = write(STDOUT_FILENO, report, static_cast<std::size_t>(n));
     (void)ignored;

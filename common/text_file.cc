@@ -180,6 +180,9 @@ int SkipLine(TextFile& file) {
 
 int WriteText(TextFile& file, std::string_view text) {
   for (char c : text) {
+    // A buffer still full after a failed write is written out before anything is added.
+    if (file.Fill >= kWriteBufferSize)
+      if (int e = Flush(file)) return e;
     file.Buffer[file.Fill++] = c;
     if (file.Fill == kWriteBufferSize)
       if (int e = Flush(file)) return e;
@@ -203,7 +206,8 @@ int Close(TextFile& file) {
 int DeleteFile(std::string_view name) {
   std::string path = ResolvePath(name);
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return DosErrorForPath(errno, path.c_str());
+  // The tests follow a link, as every other file service does; the link is removed.
+  if (stat(path.c_str(), &st) != 0) return DosErrorForPath(errno, path.c_str());
   if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && ReadOnly(st))) return kAccessDenied;
   if (unlink(path.c_str()) != 0) return DosErrorFromErrno(errno);
   return kOk;

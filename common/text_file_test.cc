@@ -1,11 +1,16 @@
 #include "text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "console.h"
+#include "runtime_error.h"
 #include "test_dir.h"
 
 namespace {
@@ -212,6 +217,40 @@ TEST_F(TextFileTest, FileExists) {
   EXPECT_FALSE(FileExists(Path("MISSING")));
   EXPECT_FALSE(FileExists(Path("NODIR/MISSING")));
   EXPECT_FALSE(FileExists("Q:\\NO\\SUCH\\PATH.TXT"));
+}
+
+}  // namespace
+
+namespace {
+
+// A file that grows past the file size limit is a failed write with 101, reported by
+// the failure rule, not a program killed by a signal.
+TEST(TextFileLimits, FileSizeLimitIsADiskWriteError) {
+  std::string dir = NewTestDir();
+  pid_t pid = fork();
+  if (pid == 0) {
+    FILE* f = freopen((dir + "/stdout").c_str(), "w", stdout);
+    (void)f;
+    ConsoleInit();
+    rlimit limit = {64, 64};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    static TextFile file;
+    Check(CreateWrite(file, dir + "/BIG.TXT"));
+    for (int i = 0; i < 10; ++i) Check(WriteLine(file, std::string(60, 'x')));
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 101);
+  EXPECT_EQ(GetFile(dir + "/stdout").substr(0, 18), "Runtime error 101 ");
+}
+
+TEST(TextFileLimits, FullDeviceIsADiskWriteError) {
+  static TextFile file;
+  ASSERT_EQ(CreateWrite(file, "/dev/full"), 0);
+  EXPECT_EQ(WriteText(file, std::string(200, 'x')), 101);
+  EXPECT_EQ(Close(file), 101);
 }
 
 }  // namespace

@@ -334,7 +334,23 @@ bool TerminalInCookedMode(TermSession& session) {
     ADD_FAILURE() << "the terminal's mode cannot be read";
     return false;
   }
-  return (mode.c_lflag & ICANON) && (mode.c_lflag & ECHO);
+  // The mode every new pty starts with, as the program found it.
+  termios fresh;
+  int fresh_master = -1, fresh_slave = -1;
+  if (openpty(&fresh_master, &fresh_slave, nullptr, nullptr, nullptr) != 0) {
+    ADD_FAILURE() << "openpty: " << std::strerror(errno);
+    return false;
+  }
+  bool got = tcgetattr(fresh_slave, &fresh) == 0;
+  close(fresh_slave);
+  close(fresh_master);
+  if (!got) {
+    ADD_FAILURE() << "the mode of a new terminal cannot be read";
+    return false;
+  }
+  return mode.c_iflag == fresh.c_iflag && mode.c_oflag == fresh.c_oflag &&
+         mode.c_lflag == fresh.c_lflag && mode.c_cflag == fresh.c_cflag &&
+         std::memcmp(mode.c_cc, fresh.c_cc, sizeof mode.c_cc) == 0;
 }
 
 void EndSession(TermSession& session) {

@@ -61,8 +61,9 @@ bool CellBold(TermSession& session, int column, int row);
 int CursorColumn(TermSession& session);
 int CursorRow(TermSession& session);
 
-// The terminal's mode flags at this moment, as the program left them (for the test of
-// the restore): true when the pty is in canonical mode with echo, as a shell leaves it.
+// The terminal's mode at this moment, as the program left it (for the test of the
+// restore): true when it is exactly the mode a new pty starts with, every flag and
+// control character, as the program found it.
 bool TerminalInCookedMode(TermSession& session);
 
 // Frees the emulator and kills a program still running.

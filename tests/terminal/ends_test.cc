@@ -130,7 +130,8 @@ TEST_P(ConsoleEndBySignal, DuringAKeyReadRestoresTheMode) {
   EndSession(session);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, ConsoleEndBySignal, testing::Values(SIGTERM, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(Signals, ConsoleEndBySignal,
+                         testing::Values(SIGTERM, SIGHUP, SIGABRT, SIGUSR1));
 
 TEST(ConsoleEnd, RedirectedOutputHoldsOnlyTheFailureReport) {
   std::string dir = MakeTempDir("console_end");
