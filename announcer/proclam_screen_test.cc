@@ -202,6 +202,25 @@ TEST(ProclamScreen, LogLinesWrapBackToRow8) {
 
 namespace {
 
+// The announcer's first or later run in a terminal with COMSPEC naming comspec; its end.
+int RunWithComspec(TermSession& session, const Workspace& ws,
+                   const std::string& comspec) {
+  RunOptions options;
+  options.Argv = {FixedClockProgram()};
+  options.Directory = ws.Dir;
+  options.Env = {"COMSPEC=" + comspec};
+  if (!StartInTerminal(session, options)) return -1;
+  return WaitForExit(session);
+}
+
+// A shell script in the workspace to stand for the command interpreter.
+std::string ComspecScript(const Workspace& ws, std::string_view name,
+                          std::string_view body) {
+  ws.Write(name, "#!/bin/sh\n" + std::string(body));
+  EXPECT_EQ(chmod(ws.Path(name).c_str(), 0755), 0);
+  return ws.Path(name);
+}
+
 // A program started for the announcer writes on the terminal too (here the command
 // interpreter's "Bad command or file name" for a missing HIGH program); the failure
 // report that follows still stands at the announcer's own cursor, on row 7.
@@ -210,36 +229,21 @@ TEST(ProclamScreen, FailureReportStandsAtTheCursorAfterAChildWrote) {
   ws.Write("PROCLAM.DEF", DefFile("MSG.DEF", "N", ws.Path("FILES"), "NOUTI", "2"));
   ws.Write("FILES/PROCLAM.DAT", "");
   TermSession session;
-  RunOptions options;
-  options.Argv = {FixedClockProgram()};
-  options.Directory = ws.Dir;
-  options.Env = {"COMSPEC=" + DoscmdProgram()};
-  ASSERT_TRUE(StartInTerminal(session, options));
-  EXPECT_EQ(WaitForExit(session), 2);
+  EXPECT_EQ(RunWithComspec(session, ws, DoscmdProgram()), 2);
   EXPECT_EQ(ScreenRow(session, 7).rfind("Runtime error 002 at ", 0), 0u)
       << ScreenRow(session, 7);
   EXPECT_EQ(ScreenRow(session, 8), Row(""));
   EndSession(session);
 }
 
-}  // namespace
-
-namespace {
-
 // The programs the announcer starts get the terminal in the mode it had before the
 // announcer started (typed keys echoed), not the console's quiet mode.
 TEST(ProclamScreen, ChildProgramsGetTheTerminalsOwnMode) {
   Workspace ws = MakeWorkspace("ScreenChildMode");
   ws.Write("PROCLAM.DEF", DefFile("MSG.DEF", "N", ws.Path("FILES"), "UTI", "2"));
-  ws.Write("mode_comspec", "#!/bin/sh\nstty -a > STTY.TXT\n");
-  ASSERT_EQ(chmod(ws.Path("mode_comspec").c_str(), 0755), 0);
   TermSession session;
-  RunOptions options;
-  options.Argv = {FixedClockProgram()};
-  options.Directory = ws.Dir;
-  options.Env = {"COMSPEC=" + ws.Path("mode_comspec")};
-  ASSERT_TRUE(StartInTerminal(session, options));
-  EXPECT_EQ(WaitForExit(session), 2);  // no listing was written
+  std::string comspec = ComspecScript(ws, "mode_comspec", "stty -a > STTY.TXT\n");
+  EXPECT_EQ(RunWithComspec(session, ws, comspec), 2);  // no listing was written
   std::string mode = ws.Read("STTY.TXT");
   EXPECT_NE(mode.find(" echo "), std::string::npos) << mode;
   EXPECT_NE(mode.find(" icanon "), std::string::npos) << mode;
@@ -247,24 +251,15 @@ TEST(ProclamScreen, ChildProgramsGetTheTerminalsOwnMode) {
   EndSession(session);
 }
 
-}  // namespace
-
-namespace {
-
 // What a program started by the announcer writes on the terminal does not stay mixed
 // into the announcer's screen: the screen shows the announcer's rows again.
 TEST(ProclamScreen, ChildOutputDoesNotStayOnTheScreen) {
   Workspace ws = MakeWorkspace("ScreenChildOutput");
   ws.Write("PROCLAM.DEF", DefFile("MSG.DEF", "N", ws.Path("FILES"), "UTI", "2"));
-  ws.Write("noisy_comspec", "#!/bin/sh\necho CHILD LINE 1\necho CHILD LINE 2\n");
-  ASSERT_EQ(chmod(ws.Path("noisy_comspec").c_str(), 0755), 0);
   TermSession session;
-  RunOptions options;
-  options.Argv = {FixedClockProgram()};
-  options.Directory = ws.Dir;
-  options.Env = {"COMSPEC=" + ws.Path("noisy_comspec")};
-  ASSERT_TRUE(StartInTerminal(session, options));
-  EXPECT_EQ(WaitForExit(session), 2);  // no listing was written
+  std::string comspec =
+      ComspecScript(ws, "noisy_comspec", "echo CHILD LINE 1\necho CHILD LINE 2\n");
+  EXPECT_EQ(RunWithComspec(session, ws, comspec), 2);  // no listing was written
   ExpectBanner(session);
   EXPECT_EQ(ScreenText(session).find("CHILD"), std::string::npos) << ScreenText(session);
   EXPECT_EQ(ScreenRow(session, 7).rfind("Runtime error 002 at ", 0), 0u)
