@@ -63,7 +63,8 @@ TEST_P(ConsoleLine, LineEditorKeepsWhatATypistMeant) {
       StartInTerminal(session, ProbeOptions("line", std::to_string(line.Pauses))));
   ASSERT_TRUE(WaitForText(session, line.Pauses > 0 ? "Pause" : "-> ", 1)) << session.Raw;
   for (const std::string& keys : line.Typed) {
-    WaitForQuiet(session, 150);
+    // Long enough that an Esc ending one step is taken alone before the next comes.
+    WaitForQuiet(session, 300);
     SendKeys(session, keys);
   }
   int row = line.Pauses + 2;
@@ -107,6 +108,7 @@ TEST(ConsoleLine, AcceptsAtMost126AndStoresTheFirst80) {
   std::string typed;
   for (int i = 0; i < 130; ++i) typed.push_back(static_cast<char>('A' + i % 26));
   SendKeys(session, typed);
+  ASSERT_TRUE(WaitForText(session, typed.substr(77, 49), 2)) << ScreenText(session);
   WaitForQuiet(session);
   // 126 echoed: 77 behind the prompt on row 1, 49 on row 2; the rest refused.
   EXPECT_EQ(ScreenRow(session, 1).substr(3), typed.substr(0, 77));
@@ -126,11 +128,13 @@ TEST(ConsoleLine, BackspaceGoesBackOverTheWrap) {
   ASSERT_TRUE(WaitForText(session, "-> ", 1));
   // 77 characters fill row 1 behind the prompt; the cursor wraps to row 2.
   SendKeys(session, std::string(76, 'a') + "b");
+  ASSERT_TRUE(WaitForText(session, std::string(76, 'a') + "b", 1));
   WaitForQuiet(session);
   EXPECT_EQ(CursorColumn(session), 1);
   EXPECT_EQ(CursorRow(session), 2);
   SendKeys(session, "\x7f");
-  WaitForQuiet(session);
+  for (int i = 0; i < 100 && CursorRow(session) != 1; ++i)
+    WaitForQuiet(session, 50, 1000);
   EXPECT_EQ(CellText(session, 80, 1), " ");
   EXPECT_EQ(CursorColumn(session), 80);
   EXPECT_EQ(CursorRow(session), 1);
