@@ -22,13 +22,7 @@ void SetUpThreeChanges(const Workspace& ws, const std::string& version) {
   std::filesystem::create_directory(ws.Path("c_files"));
   ws.Write("PROCLAM.DEF",
            DefFile("C:\\MESS\\MESSAGES.DEF", "N", "c_files", "C:\\RELAY", version));
-  ws.Write("c_files/PROCLAM.DAT", CrLf({EntryLine("ALPHA", "ZIP", "12345", "3-05-91"),
-                                        EntryLine("README", "", "1024", "2-28-91")}));
-  ws.Write("LISTING.FIX",
-           ListingOf({EntryLine("ALPHA", "ZIP", "12346", "3-05-91"),
-                      EntryLine("NEW", "TXT", "10", "3-06-91"),
-                      EntryLine("README", "", "1024", "2-27-91", "8:00a")}));
-  ws.Write("HIGHNUM.TXT", "41\r\n");
+  WriteThreeChanges(ws, "c_files");
 }
 
 struct MessageCase {

@@ -105,13 +105,7 @@ TEST(ProclamScreen, FirstRunShowsReadingAndNoChanges) {
 TEST(ProclamScreen, LaterRunLabelsEachKind) {
   Workspace ws = MakeWorkspace("ScreenKinds");
   ws.Write("PROCLAM.DEF", DefFile("M.DEF", "N", "FILES", "U", "2"));
-  ws.Write("FILES/PROCLAM.DAT", CrLf({EntryLine("ALPHA", "ZIP", "12345", "3-05-91"),
-                                      EntryLine("README", "", "1024", "2-28-91")}));
-  ws.Write("LISTING.FIX",
-           ListingOf({EntryLine("ALPHA", "ZIP", "12346", "3-05-91"),
-                      EntryLine("NEW", "TXT", "10", "3-06-91"),
-                      EntryLine("README", "", "1024", "2-27-91", "8:00a")}));
-  ws.Write("HIGHNUM.TXT", "41\r\n");
+  WriteThreeChanges(ws, "FILES");
   TermSession session;
   EXPECT_EQ(RunOnScreen(session, ws), 0);
   ExpectBanner(session);

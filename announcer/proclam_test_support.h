@@ -109,6 +109,19 @@ inline std::string DefFile(std::string_view message_file, std::string_view relay
                std::string(uti_path), std::string(version)});
 }
 
+// A later run with one change of each kind in the watched directory dir: the previous
+// snapshot holds ALPHA.ZIP and README, the listing ALPHA.ZIP with another size, a new
+// NEW.TXT and README with another date; HIGHNUM.TXT holds 41.
+inline void WriteThreeChanges(const Workspace& ws, const std::string& dir) {
+  ws.Write(dir + "/PROCLAM.DAT", CrLf({EntryLine("ALPHA", "ZIP", "12345", "3-05-91"),
+                                       EntryLine("README", "", "1024", "2-28-91")}));
+  ws.Write("LISTING.FIX",
+           ListingOf({EntryLine("ALPHA", "ZIP", "12346", "3-05-91"),
+                      EntryLine("NEW", "TXT", "10", "3-06-91"),
+                      EntryLine("README", "", "1024", "2-27-91", "8:00a")}));
+  ws.Write("HIGHNUM.TXT", "41\r\n");
+}
+
 // Runs a program in the workspace without a terminal, COMSPEC and further entries set.
 inline int RunIn(const Workspace& ws, const std::string& program,
                  const std::string& comspec, std::vector<std::string> env = {}) {
@@ -129,18 +142,8 @@ inline int RunRecorded(const Workspace& ws) {
 // Standard output holds exactly the failure report with this error number:
 // "Runtime error NNN at XXXX:YYYY." CR LF, the position in upper-case hex digits.
 inline void ExpectFailureReport(const Workspace& ws, int error) {
-  char number[8];
-  std::snprintf(number, sizeof number, "%03d", error);
-  std::string prefix = std::string("Runtime error ") + number + " at ";
   std::string out = ReadFileBytes(ws.Stdout);
-  bool matches =
-      out.size() == prefix.size() + 12 && out.compare(0, prefix.size(), prefix) == 0 &&
-      out[prefix.size() + 4] == ':' && out.compare(out.size() - 3, 3, ".\r\n") == 0;
-  for (std::size_t i = 0; matches && i < 9; ++i) {
-    char c = out[prefix.size() + i];
-    if (i != 4) matches = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-  }
-  EXPECT_TRUE(matches) << "standard output: " << out;
+  EXPECT_TRUE(IsFailureReport(out, error)) << "standard output: " << out;
 }
 
 // The lines of a CR LF text (the last line end dropped).

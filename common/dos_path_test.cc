@@ -37,20 +37,20 @@ TEST(ResolvePath, MatchesComponentsIgnoringCase) {
   std::string dir = NewTestDir();
   mkdir((dir + "/Relay").c_str(), 0777);
   mkdir((dir + "/Relay/dwnlds").c_str(), 0777);
-  PutFile(dir + "/Relay/dwnlds/Proclam.Dat", "x");
+  WriteFileBytes(dir + "/Relay/dwnlds/Proclam.Dat", "x");
   EXPECT_EQ(ResolvePath(dir + "\\RELAY\\DWNLDS\\PROCLAM.DAT"),
             dir + "/Relay/dwnlds/Proclam.Dat");
   // A file that does not exist yet keeps the name as given, in the matched directory.
   EXPECT_EQ(ResolvePath(dir + "\\RELAY\\DWNLDS\\NEW.TXT"), dir + "/Relay/dwnlds/NEW.TXT");
   // An exact match wins over a case-insensitive one.
-  PutFile(dir + "/Relay/dwnlds/PROCLAM.DAT", "y");
+  WriteFileBytes(dir + "/Relay/dwnlds/PROCLAM.DAT", "y");
   EXPECT_EQ(ResolvePath(dir + "/Relay/dwnlds/PROCLAM.DAT"),
             dir + "/Relay/dwnlds/PROCLAM.DAT");
 }
 
 TEST(ResolvePath, RelativeNamesMatchInTheCurrentDirectory) {
   std::string dir = NewTestDir();
-  PutFile(dir + "/highnum.txt", "1");
+  WriteFileBytes(dir + "/highnum.txt", "1");
   char old[4096];
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
   ASSERT_EQ(chdir(dir.c_str()), 0);

@@ -20,9 +20,9 @@ class RunCommandTest : public testing::Test {
     deep = dir + "/" + std::string(60, 'd') + "/" + std::string(30, 'e');
     ASSERT_EQ(system(("mkdir -p '" + deep + "'").c_str()), 0);
     comspec = deep + "/recorder";
-    PutFile(comspec,
-            "#!/bin/sh\n"
-            "printf '%s|' \"$#\" \"$@\" > RECORD\npwd >> RECORD\nexit 7\n");
+    WriteFileBytes(comspec,
+                   "#!/bin/sh\n"
+                   "printf '%s|' \"$#\" \"$@\" > RECORD\npwd >> RECORD\nexit 7\n");
     ASSERT_EQ(chmod(comspec.c_str(), 0755), 0);
     ASSERT_NE(getcwd(old, sizeof old), nullptr);
     ASSERT_EQ(chdir(dir.c_str()), 0);
@@ -42,14 +42,14 @@ TEST_F(RunCommandTest, StartsComspecWithTheWholeTailAsOneArgument) {
   RunCommand("/C DIR a;b $(x) > PROCLAM.DIR");  // its exit status is not looked at
   char real[4096];
   ASSERT_NE(realpath(dir.c_str(), real), nullptr);
-  EXPECT_EQ(GetFile(dir + "/RECORD"),
+  EXPECT_EQ(ReadFileBytes(dir + "/RECORD"),
             "1|/C DIR a;b $(x) > PROCLAM.DIR|" + std::string(real) + "\n");
 }
 
 TEST_F(RunCommandTest, EmptyTailIsStillOneArgument) {
   setenv("COMSPEC", comspec.c_str(), 1);
   RunCommand("");
-  EXPECT_EQ(GetFile(dir + "/RECORD").substr(0, 3), "1||");
+  EXPECT_EQ(ReadFileBytes(dir + "/RECORD").substr(0, 3), "1||");
 }
 
 TEST_F(RunCommandTest, NoOrWrongComspecRunsNothing) {
@@ -59,7 +59,7 @@ TEST_F(RunCommandTest, NoOrWrongComspecRunsNothing) {
   RunCommand("/C DIR");
   setenv("COMSPEC", (dir + "/no-such-program").c_str(), 1);
   RunCommand("/C DIR");
-  PutFile(dir + "/not-executable", "#!/bin/sh\ntouch RECORD\n");
+  WriteFileBytes(dir + "/not-executable", "#!/bin/sh\ntouch RECORD\n");
   setenv("COMSPEC", (dir + "/not-executable").c_str(), 1);
   RunCommand("/C DIR");
   EXPECT_EQ(FileSize(dir + "/RECORD"), -1);

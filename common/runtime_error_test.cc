@@ -31,20 +31,7 @@ ChildResult FailInChild(int error, const std::string& dir) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, GetFile(out)};
-}
-
-// "Runtime error NNN at XXXX:YYYY." CR LF, hexadecimal digits in upper case.
-bool IsReport(const std::string& text, const std::string& digits) {
-  std::string head = "Runtime error " + digits + " at ";
-  if (text.size() != head.size() + 12 || text.compare(0, head.size(), head) != 0)
-    return false;
-  for (std::size_t i = 0; i < 9; ++i) {
-    char c = text[head.size() + i];
-    bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-    if (i == 4 ? c != ':' : !hex) return false;
-  }
-  return text.compare(head.size() + 9, 3, ".\r\n") == 0;
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileBytes(out)};
 }
 
 struct ErrorCase {
@@ -58,9 +45,9 @@ TEST_P(FailureRuleTest, ReportsAndExitsWithTheNumber) {
   std::string dir = NewTestDir();
   ChildResult r = FailInChild(GetParam().Error, dir);
   EXPECT_EQ(r.Status, GetParam().Error);
-  EXPECT_TRUE(IsReport(r.Stdout, GetParam().Digits)) << r.Stdout;
+  EXPECT_TRUE(IsFailureReport(r.Stdout, GetParam().Error)) << r.Stdout;
   // No file is flushed: what sat in the buffer is lost.
-  EXPECT_EQ(GetFile(dir + "/BUFFERED.TXT"), "");
+  EXPECT_EQ(ReadFileBytes(dir + "/BUFFERED.TXT"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailureRuleTest,

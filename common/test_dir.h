@@ -1,31 +1,13 @@
-// A scratch directory for the common tests, made anew for each test.
+// Scratch files for the common tests: the harness's helpers, and the size on disk.
 #pragma once
 
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <string_view>
 
-inline std::string NewTestDir() {
-  const char* base = getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/common-test-XXXXXX";
-  char* made = mkdtemp(tmpl.data());
-  return made ? std::string(made) : std::string();
-}
+#include "term_harness.h"
 
-inline void PutFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string GetFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+inline std::string NewTestDir() { return MakeTempDir("common-test"); }
 
 inline long long FileSize(const std::string& path) {
   struct stat st;

@@ -22,7 +22,7 @@ class TextFileTest : public testing::Test {
 
   // Every line ReadLine gives until the end, and whether the end came after them.
   std::vector<std::string> ReadAllLines(std::string_view bytes) {
-    PutFile(Path("IN.TXT"), bytes);
+    WriteFileBytes(Path("IN.TXT"), bytes);
     static TextFile file;
     EXPECT_EQ(OpenRead(file, Path("IN.TXT")), 0);
     std::vector<std::string> lines;
@@ -94,7 +94,7 @@ TEST_F(TextFileTest, CrLfSplitAcrossReadBuffers) {
 }
 
 TEST_F(TextFileTest, ReadAtTheEndGivesAnEmptyLine) {
-  PutFile(Path("IN.TXT"), "A\r\n");
+  WriteFileBytes(Path("IN.TXT"), "A\r\n");
   static TextFile file;
   ASSERT_EQ(OpenRead(file, Path("IN.TXT")), 0);
   BoundedText<80> line;
@@ -107,9 +107,9 @@ TEST_F(TextFileTest, ReadAtTheEndGivesAnEmptyLine) {
 }
 
 TEST_F(TextFileTest, PeekAndSkipStopAtCtrlZ) {
-  PutFile(Path("IN.TXT"),
-          "1\x1A"
-          "2");
+  WriteFileBytes(Path("IN.TXT"),
+                 "1\x1A"
+                 "2");
   static TextFile file;
   ASSERT_EQ(OpenRead(file, Path("IN.TXT")), 0);
   int c;
@@ -129,7 +129,7 @@ TEST_F(TextFileTest, WritesCrLfThroughA128ByteBuffer) {
   ASSERT_EQ(WriteLine(file, std::string(30, 'b')), 0);
   EXPECT_EQ(FileSize(Path("OUT.TXT")), 128);  // the full buffer went out
   ASSERT_EQ(Close(file), 0);
-  EXPECT_EQ(GetFile(Path("OUT.TXT")),
+  EXPECT_EQ(ReadFileBytes(Path("OUT.TXT")),
             std::string(100, 'a') + "\r\n" + std::string(30, 'b') + "\r\n");
 }
 
@@ -162,29 +162,29 @@ TEST_F(TextFileTest, DevicesOpenAsFiles) {
 }
 
 TEST_F(TextFileTest, CreateTruncatesAndEmptyLinesAreCrLf) {
-  PutFile(Path("OUT.TXT"), "old content that is longer");
+  WriteFileBytes(Path("OUT.TXT"), "old content that is longer");
   static TextFile file;
   ASSERT_EQ(CreateWrite(file, Path("OUT.TXT")), 0);
   ASSERT_EQ(WriteLine(file), 0);
   ASSERT_EQ(WriteText(file, "x"), 0);
   ASSERT_EQ(Close(file), 0);
-  EXPECT_EQ(GetFile(Path("OUT.TXT")), "\r\nx");
+  EXPECT_EQ(ReadFileBytes(Path("OUT.TXT")), "\r\nx");
 }
 
 TEST_F(TextFileTest, CreateReplacesAFileOfAnotherCase) {
-  PutFile(Path("proclam.dat"), "old");
+  WriteFileBytes(Path("proclam.dat"), "old");
   static TextFile file;
   ASSERT_EQ(CreateWrite(file, Path("PROCLAM.DAT")), 0);
   ASSERT_EQ(WriteLine(file, "new"), 0);
   ASSERT_EQ(Close(file), 0);
-  EXPECT_EQ(GetFile(Path("proclam.dat")), "new\r\n");
+  EXPECT_EQ(ReadFileBytes(Path("proclam.dat")), "new\r\n");
   EXPECT_EQ(FileSize(Path("PROCLAM.DAT")), -1);
 }
 
 TEST_F(TextFileTest, FailuresGiveDosNumbers) {
   static TextFile file;
   mkdir(Path("SUB").c_str(), 0777);
-  PutFile(Path("RO.TXT"), "x");
+  WriteFileBytes(Path("RO.TXT"), "x");
   chmod(Path("RO.TXT").c_str(), 0444);
 
   EXPECT_EQ(OpenRead(file, Path("MISSING.TXT")), 2);
@@ -194,21 +194,21 @@ TEST_F(TextFileTest, FailuresGiveDosNumbers) {
   EXPECT_EQ(CreateWrite(file, Path("SUB")), 5);
   EXPECT_EQ(CreateWrite(file, Path("RO.TXT")), 5);  // read-only, even for root
   EXPECT_EQ(DeleteFile(Path("RO.TXT")), 5);
-  EXPECT_EQ(GetFile(Path("RO.TXT")), "x");
+  EXPECT_EQ(ReadFileBytes(Path("RO.TXT")), "x");
   EXPECT_EQ(DeleteFile(Path("MISSING.TXT")), 2);
   EXPECT_EQ(DeleteFile(Path("NODIR/X")), 3);
   EXPECT_EQ(DeleteFile(Path("SUB")), 5);
 }
 
 TEST_F(TextFileTest, DeleteRemovesTheFileWhateverItsCase) {
-  PutFile(Path("proclam.dir"), "x");
+  WriteFileBytes(Path("proclam.dir"), "x");
   EXPECT_EQ(DeleteFile(Path("PROCLAM.DIR")), 0);
   EXPECT_EQ(FileSize(Path("proclam.dir")), -1);
 }
 
 TEST_F(TextFileTest, FileExists) {
-  PutFile(Path("EMPTY.TXT"), "");
-  PutFile(Path("lower.def"), "x");
+  WriteFileBytes(Path("EMPTY.TXT"), "");
+  WriteFileBytes(Path("lower.def"), "x");
   mkdir(Path("SUB").c_str(), 0777);
   EXPECT_TRUE(FileExists(Path("EMPTY.TXT")));
   EXPECT_TRUE(FileExists(Path("LOWER.DEF")));
@@ -243,7 +243,7 @@ TEST(TextFileLimits, FileSizeLimitIsADiskWriteError) {
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 101);
-  EXPECT_EQ(GetFile(dir + "/stdout").substr(0, 18), "Runtime error 101 ");
+  EXPECT_EQ(ReadFileBytes(dir + "/stdout").substr(0, 18), "Runtime error 101 ");
 }
 
 TEST(TextFileLimits, FullDeviceIsADiskWriteError) {

@@ -98,7 +98,7 @@ class DirListingTest : public testing::Test {
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
   void MakeFile(const std::string& name, off_t size, std::time_t mtime) {
-    PutFile(Path(name), "");
+    WriteFileBytes(Path(name), "");
     ASSERT_EQ(truncate(Path(name).c_str(), size), 0) << name;
     ASSERT_TRUE(SetMtime(Path(name), mtime));
   }

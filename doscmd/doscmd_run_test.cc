@@ -19,7 +19,7 @@ class DoscmdRunTest : public testing::Test {
   void TearDown() override { RemoveTree(dir_); }
 
   static void MakeScript(const std::string& path, const std::string& body) {
-    PutFile(path, "#!/bin/sh\n" + body);
+    WriteFileBytes(path, "#!/bin/sh\n" + body);
     ASSERT_EQ(chmod(path.c_str(), 0755), 0);
   }
 
@@ -34,7 +34,7 @@ class DoscmdRunTest : public testing::Test {
 TEST_F(DoscmdRunTest, ShellCharactersInArgumentsStartNothing) {
   RunResult r = Run("/C /bin/echo a;touch b > OUT");
   EXPECT_EQ(r.Status, 0);
-  EXPECT_EQ(GetFile(dir_ + "/OUT"), "a;touch b\n");
+  EXPECT_EQ(ReadFileBytes(dir_ + "/OUT"), "a;touch b\n");
   EXPECT_FALSE(Exists(dir_ + "/b"));
 }
 
@@ -75,11 +75,11 @@ class RedirectTest : public DoscmdRunTest,
                      public testing::WithParamInterface<RedirectCase> {};
 
 TEST_P(RedirectTest, OutputGoesToTheFileWithOrWithoutBlanks) {
-  PutFile(dir_ + "/" + GetParam().File, "old content that must go away\n");
+  WriteFileBytes(dir_ + "/" + GetParam().File, "old content that must go away\n");
   RunResult r = Run("/C " + bin_ + "/args hi" + GetParam().Tail);
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(r.Out, "");
-  EXPECT_EQ(GetFile(dir_ + "/" + GetParam().File), "[hi]\n");
+  EXPECT_EQ(ReadFileBytes(dir_ + "/" + GetParam().File), "[hi]\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, RedirectTest,
@@ -90,20 +90,20 @@ INSTANTIATE_TEST_SUITE_P(Forms, RedirectTest,
                                          RedirectCase{" > out file", "out file"}));
 
 TEST_F(DoscmdRunTest, RedirectionNameIsResolvedIgnoringCase) {
-  PutFile(dir_ + "/proclam.dir", "old\n");
+  WriteFileBytes(dir_ + "/proclam.dir", "old\n");
   RunResult r = Run("/C " + bin_ + "/args x > PROCLAM.DIR");
   EXPECT_EQ(r.Status, 0);
-  EXPECT_EQ(GetFile(dir_ + "/proclam.dir"), "[x]\n");
+  EXPECT_EQ(ReadFileBytes(dir_ + "/proclam.dir"), "[x]\n");
   EXPECT_FALSE(Exists(dir_ + "/PROCLAM.DIR"));
 }
 
 TEST_F(DoscmdRunTest, ReadOnlyTargetIsRefused) {
-  PutFile(dir_ + "/RO", "keep\n");
+  WriteFileBytes(dir_ + "/RO", "keep\n");
   ASSERT_EQ(chmod((dir_ + "/RO").c_str(), 0444), 0);
   RunResult r = Run("/C " + bin_ + "/args x > RO");
   EXPECT_EQ(r.Status, 1);
   EXPECT_EQ(r.Err, "Access denied\r\n");
-  EXPECT_EQ(GetFile(dir_ + "/RO"), "keep\n");
+  EXPECT_EQ(ReadFileBytes(dir_ + "/RO"), "keep\n");
 }
 
 TEST_F(DoscmdRunTest, BareNameIsFoundInPathIgnoringCase) {
@@ -134,9 +134,9 @@ class NotFoundTest : public DoscmdRunTest,
     DoscmdRunTest::SetUp();
     // In the current directory but not in PATH.
     MakeScript(dir_ + "/here", "touch ran\n");
-    PutFile(dir_ + "/plain", "touch ran\n");
+    WriteFileBytes(dir_ + "/plain", "touch ran\n");
     // Executable but no "#!": only a shell would run it.
-    PutFile(bin_ + "/noshebang", "touch ran\n");
+    WriteFileBytes(bin_ + "/noshebang", "touch ran\n");
     ASSERT_EQ(chmod((bin_ + "/noshebang").c_str(), 0755), 0);
   }
 };
@@ -184,17 +184,17 @@ TEST_F(DoscmdRunTest, TailWithoutSwitchRunsNothing) {
 TEST_F(DoscmdRunTest, SeveralArgumentsAreJoinedIntoOneTail) {
   RunResult r = RunDoscmd({"/C", bin_ + "/args", "a", ">", "OUT"}, dir_);
   EXPECT_EQ(r.Status, 0);
-  EXPECT_EQ(GetFile(dir_ + "/OUT"), "[a]\n");
+  EXPECT_EQ(ReadFileBytes(dir_ + "/OUT"), "[a]\n");
 }
 
 TEST_F(DoscmdRunTest, DirListsIntoTheRedirectionFile) {
   std::string watched = dir_ + "/dwn lds";
   ASSERT_EQ(mkdir(watched.c_str(), 0755), 0);
-  PutFile(watched + "/alpha.zip", "12345");
+  WriteFileBytes(watched + "/alpha.zip", "12345");
   ASSERT_TRUE(SetMtime(watched + "/alpha.zip", Utc(1991, 3, 5, 10, 15)));
   RunResult r = Run("/c dir " + watched + " > PROCLAM.DIR");
   EXPECT_EQ(r.Status, 0) << r.Err;
-  std::vector<std::string> lines = ListingLines(GetFile(dir_ + "/PROCLAM.DIR"));
+  std::vector<std::string> lines = ListingLines(ReadFileBytes(dir_ + "/PROCLAM.DIR"));
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[2], " Directory of " + watched);
   EXPECT_EQ(lines[6], "ALPHA    ZIP        5   3-05-91  10:15a");
@@ -206,29 +206,29 @@ TEST_F(DoscmdRunTest, DirPathKeepsABlankAtItsEnd) {
   for (const char* name : {"/w ", "/w"}) {
     ASSERT_EQ(mkdir((dir_ + name).c_str(), 0755), 0) << name;
   }
-  PutFile(dir_ + "/w /blank.txt", "12");
-  PutFile(dir_ + "/w/plain.txt", "123");
+  WriteFileBytes(dir_ + "/w /blank.txt", "12");
+  WriteFileBytes(dir_ + "/w/plain.txt", "123");
   for (const std::string& filer_path : {dir_ + "/w ", std::string("w ")}) {
     RunResult r = Run("/C DIR " + filer_path + " > PROCLAM.DIR");
     EXPECT_EQ(r.Status, 0) << r.Err;
-    std::vector<std::string> lines = ListingLines(GetFile(dir_ + "/PROCLAM.DIR"));
+    std::vector<std::string> lines = ListingLines(ReadFileBytes(dir_ + "/PROCLAM.DIR"));
     ASSERT_EQ(lines.size(), 8u) << filer_path;
     EXPECT_EQ(lines[2], " Directory of " + dir_ + "/w ");
     EXPECT_EQ(lines[6].substr(0, 21), "BLANK    TXT        2") << filer_path;
   }
   RunResult r = Run("/C DIR " + dir_ + "/w > PROCLAM.DIR");
   EXPECT_EQ(r.Status, 0) << r.Err;
-  std::vector<std::string> lines = ListingLines(GetFile(dir_ + "/PROCLAM.DIR"));
+  std::vector<std::string> lines = ListingLines(ReadFileBytes(dir_ + "/PROCLAM.DIR"));
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[2], " Directory of " + dir_ + "/w");
   EXPECT_EQ(lines[6].substr(0, 21), "PLAIN    TXT        3");
 }
 
 TEST_F(DoscmdRunTest, DirOfCurrentDirectoryWithoutPath) {
-  PutFile(dir_ + "/file.txt", "x");
+  WriteFileBytes(dir_ + "/file.txt", "x");
   RunResult r = Run("/C DIR>OUT");
   EXPECT_EQ(r.Status, 0);
-  std::string listing = GetFile(dir_ + "/OUT");
+  std::string listing = ReadFileBytes(dir_ + "/OUT");
   EXPECT_NE(listing.find("\r\n Directory of " + dir_ + "\r\n"), std::string::npos);
   EXPECT_NE(listing.find("\r\nFILE     TXT        1 "), std::string::npos);
   EXPECT_NE(listing.find("\r\nBIN             <DIR> "), std::string::npos);
@@ -237,7 +237,7 @@ TEST_F(DoscmdRunTest, DirOfCurrentDirectoryWithoutPath) {
 TEST_F(DoscmdRunTest, DirOfMissingDirectoryStillWritesTheListing) {
   RunResult r = Run("/C DIR " + dir_ + "/missing > OUT");
   EXPECT_EQ(r.Status, 1);
-  EXPECT_EQ(GetFile(dir_ + "/OUT"),
+  EXPECT_EQ(ReadFileBytes(dir_ + "/OUT"),
             "\r\n Volume in drive C has no label\r\n Directory of " + dir_ +
                 "/missing\r\n\r\nFile not found\r\n");
 }

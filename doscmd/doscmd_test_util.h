@@ -11,30 +11,15 @@
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "term_harness.h"
+
 extern char** environ;
 
-inline std::string NewTestDir() {
-  const char* base = getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/doscmd-test-XXXXXX";
-  char* made = mkdtemp(tmpl.data());
-  return made ? std::string(made) : std::string();
-}
-
-inline void PutFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string GetFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+inline std::string NewTestDir() { return MakeTempDir("doscmd-test"); }
 
 inline bool Exists(const std::string& path) {
   struct stat st;
@@ -106,8 +91,8 @@ inline RunResult RunDoscmd(const std::vector<std::string>& args, const std::stri
   int status = 0;
   waitpid(pid, &status, 0);
   result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.Out = GetFile(out_path);
-  result.Err = GetFile(err_path);
+  result.Out = ReadFileBytes(out_path);
+  result.Err = ReadFileBytes(err_path);
   unlink(out_path.c_str());
   unlink(err_path.c_str());
   return result;

@@ -21,19 +21,6 @@ std::vector<std::string> PageWithPause(const std::vector<std::string>& page) {
   return rows;
 }
 
-// "Runtime error NNN at XXXX:YYYY." CR LF, the position in upper-case hexadecimal.
-bool IsFailureReport(const std::string& text, const std::string& error) {
-  const std::string head = "Runtime error " + error + " at ";
-  if (text.size() != head.size() + 12 || text.compare(0, head.size(), head) != 0)
-    return false;
-  for (std::size_t i = 0; i < 9; ++i) {
-    char c = text[head.size() + i];
-    bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-    if (i == 4 ? c != ':' : !hex) return false;
-  }
-  return text.compare(head.size() + 9, 3, ".\r\n") == 0;
-}
-
 // Intensity as it shows: on the characters drawn (a blank looks the same either way).
 void ExpectIntensity(TermSession& session) {
   for (int row = 1; row <= 12; ++row)
@@ -393,7 +380,7 @@ TEST_P(NameFileNotCreatable, EndsUnderTheFailureRuleBeforeAnyScreen) {
   ASSERT_TRUE(StartInTerminal(session, options));
   EXPECT_EQ(WaitForExit(session), 5);
   std::string report = ReadFileBytes(options.StdoutFile);
-  EXPECT_TRUE(IsFailureReport(report, "005")) << report;
+  EXPECT_TRUE(IsFailureReport(report, 5)) << report;
   EXPECT_EQ(ScreenText(session).find("TRELLIUM"), std::string::npos);
   if (!GetParam().Directory) {
     EXPECT_EQ(ReadFileBytes(name_file), "KEPT\r\n");

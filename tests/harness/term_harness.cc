@@ -14,6 +14,7 @@
 #include <vterm.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -408,6 +409,20 @@ void WriteFileBytes(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+bool IsFailureReport(std::string_view text, int error) {
+  char head[32];
+  std::snprintf(head, sizeof head, "Runtime error %03d at ", error);
+  std::string_view prefix(head);
+  if (text.size() != prefix.size() + 12 || text.substr(0, prefix.size()) != prefix)
+    return false;
+  for (std::size_t i = 0; i < 9; ++i) {
+    char c = text[prefix.size() + i];
+    bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    if (i == 4 ? c != ':' : !hex) return false;
+  }
+  return text.substr(prefix.size() + 9) == ".\r\n";
 }
 
 std::string MakeTempDir(std::string_view tag) {

@@ -73,6 +73,10 @@ void EndSession(TermSession& session);
 // for it and returns its exit status; its standard output goes to StdoutFile when set.
 int RunWithoutTerminal(const RunOptions& options, int timeout_ms = 60000);
 
+// True when text is exactly the failure report for error: "Runtime error NNN at
+// XXXX:YYYY." CR LF, NNN the three digits of error, the position in upper-case hex.
+bool IsFailureReport(std::string_view text, int error);
+
 // A file's whole content, as bytes ("" when it cannot be read).
 std::string ReadFileBytes(const std::string& path);
 // Writes bytes to a file, creating or truncating it.
