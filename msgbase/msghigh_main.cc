@@ -1,0 +1,58 @@
+// msghigh, the HIGH program of the UTI interface for a *.MSG message area.
+//
+//   msghigh AREA FILE
+//
+// Writes the highest message number in use in AREA (the largest N of the files N.MSG,
+// 0 for an empty area) and CR LF into FILE. When AREA cannot be read, FILE is removed
+// instead, so that the announcer stops at its missing number file and keeps its
+// snapshot rather than numbering from a number left by an earlier run; a message on
+// standard error and exit status 1 tell the sysop.
+
+#include <string>
+
+#include "adapter_run.h"
+#include "message_area.h"
+#include "text_file.h"
+
+namespace {
+
+constexpr const char* kProgram = "msghigh";
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+TextFile NumberFile;
+
+int Fail(const AdapterArguments& arguments, const std::string& problem) {
+  Complain(kProgram, problem);
+  if (FileExists(arguments.File)) {
+    int e = DeleteFile(arguments.File);
+    if (e != 0)
+      Complain(kProgram, "cannot remove " + arguments.File + ": " + DosErrorText(e));
+  }
+  return kFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  AdapterArguments arguments;
+  if (!ParseAdapterArguments(argc, argv, arguments)) {
+    Complain(kProgram, "usage: msghigh AREA FILE");
+    return kUsage;
+  }
+  std::string dir;
+  if (std::string problem = FindMessageArea(arguments.Area, dir); !problem.empty())
+    return Fail(arguments, problem);
+  long long highest = 0;
+  if (std::string problem = HighestMessageNumber(dir, highest); !problem.empty())
+    return Fail(arguments, problem);
+  int e = CreateWrite(NumberFile, arguments.File);
+  if (e == 0) {
+    e = WriteLine(NumberFile, std::to_string(highest));
+    int closed = Close(NumberFile);
+    if (e == 0) e = closed;
+  }
+  if (e != 0)
+    return Fail(arguments, "cannot write " + arguments.File + ": " + DosErrorText(e));
+  return 0;
+}
