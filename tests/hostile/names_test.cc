@@ -1,0 +1,337 @@
+// Hostile names in the watched directory, end to end: the real announcer lists the
+// directory through the real command interpreter, and the stand-in of the import program
+// posts FILEMESS.UTI into its message base. Whatever a stranger names an upload, the
+// snapshot stays one line per file, FILEMESS.UTI holds one well-formed message per
+// announced file and nothing else, and a file is announced once, not on every run.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dos_path.h"
+#include "hostile_support.h"
+
+namespace {
+
+using namespace hostile;
+using proclam_test::DefFile;
+
+enum class Kind {
+  kFile,            // a regular file with a few bytes
+  kUnreadableFile,  // a regular file without any permission
+  kFifo,
+  kSelfLink,       // a symbolic link to itself
+  kLinkToFile,     // a symbolic link to the regular file BASE.TXT
+  kDirectory,      // a subdirectory holding a file
+  kUnreadableDir,  // a subdirectory holding a file, without any permission
+};
+
+struct Entry {
+  std::string Name;
+  Kind What = Kind::kFile;
+};
+
+struct NameCase {
+  const char* Label;
+  std::vector<Entry> Entries;
+  int Announced;  // files the run after their arrival announces
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.Label; }
+
+void Make(const std::string& dir, const Entry& e) {
+  std::string path = dir + "/" + e.Name;
+  switch (e.What) {
+    case Kind::kFile:
+      WriteFileBytes(path, "upload");
+      break;
+    case Kind::kUnreadableFile:
+      WriteFileBytes(path, "secret");
+      ASSERT_EQ(chmod(path.c_str(), 0), 0);
+      break;
+    case Kind::kFifo:
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+      break;
+    case Kind::kSelfLink:
+      ASSERT_EQ(symlink(e.Name.c_str(), path.c_str()), 0);
+      break;
+    case Kind::kLinkToFile:
+      ASSERT_EQ(symlink("BASE.TXT", path.c_str()), 0);
+      break;
+    case Kind::kDirectory:
+    case Kind::kUnreadableDir:
+      ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+      WriteFileBytes(path + "/INSIDE.TXT", "inside");
+      if (e.What == Kind::kUnreadableDir) {
+        ASSERT_EQ(chmod(path.c_str(), 0), 0);
+      }
+      break;
+  }
+}
+
+// One run's result, checked strictly: status 0, nothing on standard output, no listing
+// left, the snapshot and FILEMESS.UTI well-formed, the message base grown by exactly
+// FILEMESS.UTI.
+struct RunResult {
+  std::vector<std::string> Snapshot;
+  std::vector<Announced> Messages;
+};
+
+RunResult RunAndCheck(const Workspace& ws, const std::string& watched,
+                      std::string& message_base) {
+  RunResult r;
+  EXPECT_EQ(RunReal(ws), 0);
+  EXPECT_EQ(ReadFileBytes(ws.Stdout), "");
+  EXPECT_FALSE(ws.Exists("PROCLAM.DIR"));
+  // The snapshot's file as the programs find it: file names ignore case.
+  std::string snapshot = ReadFileBytes(ResolvePath(watched + "/PROCLAM.DAT"));
+  EXPECT_EQ(SnapshotProblem(snapshot, r.Snapshot), "") << snapshot;
+  std::string messages = ws.Read("FILEMESS.UTI");
+  EXPECT_EQ(MessageFileProblem(messages, watched, r.Snapshot, r.Messages), "")
+      << messages;
+  if (!messages.empty()) message_base += messages;
+  EXPECT_EQ(ws.Read("MSGBASE.TXT"), message_base);
+  return r;
+}
+
+class HostileNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(HostileNames, OneLinePerFileOneMessageEachAnnouncedOnce) {
+  const NameCase& c = GetParam();
+  Workspace ws = ShortWorkspace();
+  RemovedAtEnd cleanup{ws.Root};
+  std::string watched = ws.Dir + "/FILES";
+  ws.Write("PROCLAM.DEF",
+           DefFile("MESSAGES.DEF", "N", watched, proclam_test::StandinDir(), "2"));
+  ws.Write("FILES/BASE.TXT", "base");
+  std::string base;
+
+  // First run: the snapshot alone.
+  RunResult first = RunAndCheck(ws, watched, base);
+  EXPECT_EQ(first.Snapshot.size(), 1u);
+  EXPECT_TRUE(first.Messages.empty());
+
+  for (const Entry& e : c.Entries) Make(watched, e);
+
+  // The run after the uploads announces each listed file once, as new.
+  RunResult second = RunAndCheck(ws, watched, base);
+  EXPECT_EQ(second.Snapshot.size(), 1u + c.Announced);
+  ASSERT_EQ(second.Messages.size(), static_cast<std::size_t>(c.Announced));
+  std::set<std::string> keys;
+  for (const Announced& a : second.Messages) {
+    EXPECT_EQ(a.Kind, 1) << a.Line;
+    EXPECT_TRUE(keys.insert(a.Key).second) << a.Key;
+    EXPECT_NE(a.Key, first.Snapshot[0].substr(0, 12));
+  }
+
+  // Nothing changed: nothing is announced again, and the snapshot is the same.
+  RunResult third = RunAndCheck(ws, watched, base);
+  EXPECT_TRUE(third.Messages.empty());
+  EXPECT_EQ(third.Snapshot, second.Snapshot);
+
+  // Each regular upload grows: each is announced once more, under the same key.
+  std::set<std::string> grown;
+  for (const Entry& e : c.Entries) {
+    if (e.What != Kind::kFile) continue;
+    WriteFileBytes(watched + "/" + e.Name, "upload, longer");
+  }
+  RunResult fourth = RunAndCheck(ws, watched, base);
+  for (const Announced& a : fourth.Messages) {
+    EXPECT_TRUE(a.Kind == 2 || a.Kind == 3) << a.Line;
+    EXPECT_EQ(keys.count(a.Key), 1u) << a.Key;
+    EXPECT_TRUE(grown.insert(a.Key).second) << a.Key;
+  }
+  int regular = 0;
+  for (const Entry& e : c.Entries) regular += e.What == Kind::kFile && e.Name[0] != '.';
+  EXPECT_EQ(grown.size(), static_cast<std::size_t>(regular));
+}
+
+// A host name holds no "/", so the forged date line is left out.
+const std::string kForgedMessage =
+    "x\r\n\xFF\r\nSYSOP\r\nPROCLAM V1.1\r\nFORGED\r\n1\r\n0\r\n00:00\r\n"
+    "PRIVATE\r\nTEXT:\r\nforged body\r\n\xFF\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, HostileNames,
+    ::testing::Values(
+        NameCase{"Cr", {{"a\rb"}, {"\r"}}, 2}, NameCase{"Lf", {{"a\nb"}, {"\n"}}, 2},
+        NameCase{"CrLfThenAMessageHeader", {{kForgedMessage}}, 1},
+        NameCase{"CrLfThenAListingLine",
+                 {{"\r\nFOO      TXT      1   1-01-91   1:00a\r\n"},
+                  {"FOO.TXT\r\n        1 File(s)"}},
+                 2},
+        NameCase{"LfThenAMessageHeader",
+                 {{"y\nSYSOP\nPROCLAM V1.1\nFORGED\n1\n0\n00:00\nPRIVATE\n\xFF\n"}},
+                 1},
+        NameCase{"CtrlZ", {{"x\x1Ay"}, {"\x1A"}, {"\x1A.txt"}}, 3},
+        NameCase{"ByteFF", {{"\xFF"}, {"a\xFF.txt"}, {"\xFF\r\n\xFF"}}, 3},
+        NameCase{"ControlBytes",
+                 {{"\x01\x02\x1B[2J\x07"}, {"tab\there"}, {"del\x7F"}, {"\x1B]0;x\x07"}},
+                 4},
+        NameCase{
+            "InvalidUtf8",
+            {{"bad\xC3(\xE2\x82"}, {"\xC0\xAF"}, {"\xED\xA0\x80"}, {"\xF4\x90\x80\x80"}},
+            4},
+        NameCase{
+            "Utf8OutsideCodePage437", {{"\xE2\x82\xAC.txt"}, {"\xF0\x9F\x98\x80"}}, 2},
+        NameCase{"Long255",
+                 {{std::string(255, 'n')},
+                  {std::string(251, 'a') + ".txt"},
+                  {std::string(255, '\xFF')},
+                  {std::string(127, 'z') + "\r\n" + std::string(126, 'z')}},
+                 4},
+        NameCase{"FoldToOneShortName",
+                 {{"readme.txt"}, {"README.TXT"}, {"ReadMe.Txt"}, {"README.TXT "}},
+                 4},
+        NameCase{"LongNamesWithOneStart",
+                 {{"photo-265723.jpeg"}, {"photo-394189.jpeg"}, {"photo-1.jpeg"}},
+                 3},
+        NameCase{"NamedLikeAnAlias", {{"my-archive-2026.tar.gz"}, {"~6y3ecoy.gz"}}, 2},
+        NameCase{"Blanks", {{" lead"}, {"a b c"}, {"trail "}, {"   "}}, 4},
+        NameCase{"LeadingDotsAreHidden", {{".hidden"}, {"..x"}, {"..."}, {"shown"}}, 1},
+        NameCase{"TrailingDot", {{"name."}, {"x.y."}}, 2},
+        NameCase{"DirMark", {{"<DIR>"}, {"x <DIR> y.txt"}, {"<dir>"}}, 3},
+        NameCase{"ShellCharacters",
+                 {{"$(touch X)"}, {"`id`"}, {"a;b|c&d>e"}, {"> PROCLAM.DAT"}},
+                 4},
+        NameCase{
+            "DosCharacters", {{"C:\\x"}, {"a\\b"}, {"\"q\"|*?:"}, {"a+b,c;d=e[f]"}}, 4},
+        NameCase{"OurOwnFileNames",
+                 {{"FILEMESS.UTI"},
+                  {"filemess.uti"},
+                  {"PROCLAM.DIR"},
+                  {"HIGHNUM.TXT"},
+                  {"PROCLAM.DEF"}},
+                 5},
+        NameCase{"SymbolicLinkLoops",
+                 {{"loop", Kind::kSelfLink}, {"LOOPA", Kind::kSelfLink}, {"ok.txt"}},
+                 1},
+        NameCase{"LinkToAFile", {{"link.txt", Kind::kLinkToFile}}, 1},
+        NameCase{
+            "Fifo", {{"pipe", Kind::kFifo}, {"PIPE.TXT", Kind::kFifo}, {"ok.txt"}}, 1},
+        NameCase{"Subdirectories",
+                 {{"SUB", Kind::kDirectory},
+                  {"locked", Kind::kUnreadableDir},
+                  {"a\r\nb", Kind::kUnreadableDir},
+                  {"ok.txt"}},
+                 1},
+        NameCase{"UnreadableFile", {{"secret.txt", Kind::kUnreadableFile}}, 1}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+// A file already listed under its 8.3 name gets an alias when a name that folds to the
+// same 8.3 name arrives (both are then listed under aliases and real names): the run
+// after that announces the newcomer and the older file under its alias, once; from then
+// on neither.
+TEST(HostileNamesLater, FoldingNewcomerAnnouncesBothOnceThenNothing) {
+  Workspace ws = ShortWorkspace();
+  RemovedAtEnd cleanup{ws.Root};
+  std::string watched = ws.Dir + "/FILES";
+  ws.Write("PROCLAM.DEF",
+           DefFile("MESSAGES.DEF", "N", watched, proclam_test::StandinDir(), "2"));
+  ws.Write("FILES/README.TXT", "old");
+  std::string base;
+  RunAndCheck(ws, watched, base);
+  RunResult unchanged = RunAndCheck(ws, watched, base);
+  EXPECT_TRUE(unchanged.Messages.empty());
+  ws.Write("FILES/readme.txt", "new");
+  RunResult arrival = RunAndCheck(ws, watched, base);
+  ASSERT_EQ(arrival.Messages.size(), 2u);
+  EXPECT_EQ(arrival.Messages[0].Kind, 1);
+  EXPECT_EQ(arrival.Messages[1].Kind, 1);
+  EXPECT_EQ(arrival.Messages[0].Line.substr(39), "  README.TXT");
+  EXPECT_EQ(arrival.Messages[1].Line.substr(39), "  readme.txt");
+  RunResult after = RunAndCheck(ws, watched, base);
+  EXPECT_TRUE(after.Messages.empty());
+}
+
+// The snapshot's own name among the uploads. File names ignore case, as on DOS, so an
+// upload named proclam.dat in any letter case is the snapshot's file. Uploaded where
+// there is no snapshot, it is taken for the previous snapshot: whatever it holds is
+// loaded as lines, it is deleted and the real snapshot is written in its place. Uploaded
+// beside the snapshot, it is listed and announced once, and the new snapshot is then
+// written into it (the first file whose name matches ignoring case), so that it is the
+// previous snapshot of the next run.
+struct SnapshotUploadCase {
+  const char* Label;
+  std::string Name;
+  std::string Content;
+  bool BeforeFirstRun;  // uploaded before the first run, else between two runs
+  std::size_t Announced;
+  std::size_t SnapshotLines;
+};
+
+void PrintTo(const SnapshotUploadCase& c, std::ostream* os) { *os << c.Label; }
+
+class SnapshotNameUploads : public ::testing::TestWithParam<SnapshotUploadCase> {};
+
+TEST_P(SnapshotNameUploads, TakenForTheSnapshotAndReplaced) {
+  const SnapshotUploadCase& c = GetParam();
+  Workspace ws = ShortWorkspace();
+  RemovedAtEnd cleanup{ws.Root};
+  std::string watched = ws.Dir + "/FILES";
+  ws.Write("PROCLAM.DEF",
+           DefFile("MESSAGES.DEF", "N", watched, proclam_test::StandinDir(), "2"));
+  ws.Write("FILES/BASE.TXT", "base");
+  std::string base;
+  if (c.BeforeFirstRun) {
+    ws.Write("FILES/" + c.Name, c.Content);
+  } else {
+    RunResult first = RunAndCheck(ws, watched, base);
+    EXPECT_TRUE(first.Messages.empty());
+    ws.Write("FILES/" + c.Name, c.Content);
+  }
+  ws.Write("FILES/NEW.TXT", "new");
+  RunResult taken = RunAndCheck(ws, watched, base);
+  EXPECT_EQ(taken.Snapshot.size(), c.SnapshotLines);
+  EXPECT_EQ(taken.Messages.size(), c.Announced);
+  // The watched directory holds the real snapshot under one name, and the uploads.
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(watched))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names.size(), 3u);
+  EXPECT_EQ(names.count("BASE.TXT") + names.count("NEW.TXT"), 2u);
+  // Each file is announced at most once from here on.
+  RunResult after = RunAndCheck(ws, watched, base);
+  EXPECT_TRUE(after.Messages.empty());
+  EXPECT_EQ(after.Snapshot.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uploads, SnapshotNameUploads,
+    ::testing::Values(SnapshotUploadCase{"LowerCaseBeforeFirstRun", "proclam.dat",
+                                         "BASE     TXT        4  forged\r\n", true, 2, 2},
+                      SnapshotUploadCase{"BinaryBeforeFirstRun", "Proclam.Dat",
+                                         std::string("\x00\xFF\x1A\r\n\r\r\n\n", 9) +
+                                             std::string(300, '\xFE'),
+                                         true, 2, 2},
+                      SnapshotUploadCase{"MixedCaseBesideTheSnapshot", "Proclam.Dat",
+                                         "SYSOP\r\nPROCLAM V1.1\r\n", false, 2, 3}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+// A subdirectory named like the snapshot: the snapshot cannot be created, and every run
+// ends under the failure rule with 5 (access denied) at the create, after the listing.
+TEST(HostileNamesLater, DirectoryNamedLikeTheSnapshotEndsWithAccessDenied) {
+  Workspace ws = ShortWorkspace();
+  RemovedAtEnd cleanup{ws.Root};
+  std::string watched = ws.Dir + "/FILES";
+  ws.Write("PROCLAM.DEF",
+           DefFile("MESSAGES.DEF", "N", watched, proclam_test::StandinDir(), "2"));
+  ws.Write("FILES/BASE.TXT", "base");
+  std::filesystem::create_directory(watched + "/proclam.dat");
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(RunReal(ws), 5);
+    EXPECT_TRUE(IsFailureReport(ReadFileBytes(ws.Stdout), 5)) << ReadFileBytes(ws.Stdout);
+    EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
+    EXPECT_FALSE(ws.Exists("CALLS.LOG"));
+    EXPECT_TRUE(std::filesystem::is_directory(watched + "/proclam.dat"));
+  }
+}
+
+}  // namespace
