@@ -1,0 +1,138 @@
+#include "message_area.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "msgbase_test_support.h"
+
+namespace {
+
+using msgbase_test::Names;
+
+struct HighestRow {
+  const char* Name;
+  std::vector<std::string> Files;
+  std::vector<std::string> Dirs;
+  long long Highest;
+};
+
+class HighestTest : public testing::TestWithParam<HighestRow> {};
+
+TEST_P(HighestTest, IsTheLargestNumberOfTheNamesNMsg) {
+  const HighestRow& r = GetParam();
+  std::string dir = MakeTempDir("msgbase-area");
+  for (const std::string& name : r.Files) WriteFileBytes(dir + "/" + name, "x");
+  for (const std::string& name : r.Dirs) mkdir((dir + "/" + name).c_str(), 0755);
+  long long highest = -1;
+  EXPECT_EQ(HighestMessageNumber(dir, highest), "");
+  EXPECT_EQ(highest, r.Highest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Areas, HighestTest,
+    testing::Values(
+        HighestRow{"Empty", {}, {}, 0}, HighestRow{"HighWaterMarkOnly", {"1.msg"}, {}, 1},
+        // Compared as numbers, not as names: 10 above 9.
+        HighestRow{"NumbersNotNames", {"2.msg", "9.msg", "10.msg"}, {}, 10},
+        HighestRow{"AnyCase", {"3.msg", "12.MSG", "7.Msg"}, {}, 12},
+        HighestRow{"LeadingZeros", {"0002.msg"}, {}, 2},
+        HighestRow{"OtherNames",
+                   {"x.msg", "12.txt", "msg", "3.msg.bak", ".msg", "5msg", "-4.msg",
+                    "4 .msg", "+6.msg", "HIGHNUM.TXT"},
+                   {},
+                   0},
+        // A directory of that name takes its number as well: it can never be a message.
+        HighestRow{"DirectoryName", {"2.msg"}, {"40.msg"}, 40},
+        HighestRow{"LargestNumber", {"2147483647.msg"}, {}, 2147483647}),
+    [](const testing::TestParamInfo<HighestRow>& info) { return info.param.Name; });
+
+TEST(HighestMessageNumber, RefusesANumberPastTheLargest) {
+  std::string dir = MakeTempDir("msgbase-area");
+  WriteFileBytes(dir + "/2147483648.msg", "x");
+  long long highest;
+  EXPECT_EQ(HighestMessageNumber(dir, highest),
+            dir + " holds a message number above 2147483647");
+  WriteFileBytes(dir + "/2147483648.msg", "x");
+  std::filesystem::rename(dir + "/2147483648.msg",
+                          dir + "/99999999999999999999999999.msg");
+  EXPECT_NE(HighestMessageNumber(dir, highest), "");
+}
+
+TEST(FindMessageArea, ResolvesDosNamesIgnoringCase) {
+  std::string root = MakeTempDir("msgbase-area");
+  std::filesystem::create_directories(root + "/Mess/Area");
+  std::string dos = "C:" + root + "\\MESS\\AREA";
+  for (char& c : dos)
+    if (c == '/') c = '\\';
+  std::string host;
+  if (dos.size() <= 79) {
+    EXPECT_EQ(FindMessageArea(dos, host), "");
+    EXPECT_EQ(host, root + "/Mess/Area");
+  }
+  EXPECT_EQ(FindMessageArea(root + "/mess/area", host), "");
+  EXPECT_EQ(host, root + "/Mess/Area");
+}
+
+TEST(FindMessageArea, SaysWhyANameIsNoArea) {
+  std::string root = MakeTempDir("msgbase-area");
+  WriteFileBytes(root + "/FILE.MSG", "x");
+  std::string host;
+  EXPECT_EQ(FindMessageArea(root + "/file.msg", host),
+            "the message area " + root + "/file.msg (" + root +
+                "/FILE.MSG) is not a directory");
+  EXPECT_EQ(FindMessageArea(root + "/none", host),
+            "the message area " + root + "/none: No such file or directory");
+  EXPECT_EQ(FindMessageArea("", host), "no message area given");
+}
+
+struct PostRow {
+  const char* Name;
+  std::vector<std::string> Before;  // files in the area beforehand
+  long long Highest;                // as found before the posting
+  std::vector<long long> Numbers;   // the two messages' numbers
+};
+
+class PostTest : public testing::TestWithParam<PostRow> {};
+
+TEST_P(PostTest, TakesTheNextFreeNumbersAndOverwritesNothing) {
+  const PostRow& r = GetParam();
+  std::string dir = MakeTempDir("msgbase-area");
+  for (const std::string& name : r.Before) WriteFileBytes(dir + "/" + name, "old");
+  std::vector<long long> numbers;
+  ASSERT_EQ(PostMessages(dir, r.Highest, {"first", "second"}, numbers), "");
+  EXPECT_EQ(numbers, r.Numbers);
+  EXPECT_EQ(ReadFileBytes(dir + "/" + std::to_string(r.Numbers[0]) + ".msg"), "first");
+  EXPECT_EQ(ReadFileBytes(dir + "/" + std::to_string(r.Numbers[1]) + ".msg"), "second");
+  for (const std::string& name : r.Before)
+    EXPECT_EQ(ReadFileBytes(dir + "/" + name), "old");
+  EXPECT_EQ(Names(dir).size(), r.Before.size() + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Areas, PostTest,
+    testing::Values(
+        // Message 1 is the tossers' high-water mark: numbering starts at 2.
+        PostRow{"Empty", {}, 0, {2, 3}},
+        PostRow{"HighWaterMarkOnly", {"1.msg"}, 1, {2, 3}},
+        PostRow{"AfterTheHighest", {"1.msg", "7.msg"}, 7, {8, 9}},
+        // Names taken after the area was looked at are passed over.
+        PostRow{"TakenMeanwhile", {"4.msg", "6.msg"}, 3, {5, 7}}),
+    [](const testing::TestParamInfo<PostRow>& info) { return info.param.Name; });
+
+TEST(PostMessages, RemovesWhatItWroteWhenACreateFails) {
+  std::string dir = MakeTempDir("msgbase-area");
+  // The next number after the first message is the largest there is: the second
+  // message has none left.
+  std::vector<long long> numbers;
+  std::string problem =
+      PostMessages(dir, kMaxMessageNumber - 1, {"first", "second"}, numbers);
+  EXPECT_EQ(problem, "no message number left in " + dir);
+  EXPECT_TRUE(numbers.empty());
+  EXPECT_TRUE(Names(dir).empty());
+}
+
+}  // namespace
