@@ -1,0 +1,263 @@
+// A fault-injection library for tests, preloaded into one program run (LD_PRELOAD). It
+// makes one kind of call fail on one file, the way a full disk, a broken drive or a
+// crowded process would, and leaves every other call alone. Test-only.
+//
+//   FAULT_FILE   base name of the file (as the program names it when it opens it)
+//   FAULT_OP     open | read | write | close | unlink
+//   FAULT_ERRNO  ENOSPC, EIO, EMFILE, EACCES, EROFS, ENOENT (or a number)
+//   FAULT_SKIP   opens (or deletes) of the file that pass untouched before the fault is
+//                armed; 0 when unset
+//   FAULT_AFTER  read and write: bytes that still pass on each armed descriptor before
+//                the calls fail; a call that crosses the mark passes its part first,
+//                as a disk that fills up takes the bytes that fit; 0 when unset
+//
+// The constructor takes these variables and LD_PRELOAD out of the environment, so the
+// programs the tested program starts run without the library.
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+enum FaultOp { kNone, kOpen, kRead, kWrite, kClose, kUnlink };
+
+constexpr int kMaxFd = 1024;
+
+struct FaultPlan {
+  char File[256] = {};
+  FaultOp Op = kNone;
+  int Errno = 0;
+  long Skip = 0;
+  long long After = 0;
+  long Opens = 0;    // matching opens seen
+  long Unlinks = 0;  // matching deletes seen
+};
+
+FaultPlan Plan;
+bool Armed[kMaxFd];
+long long Passed[kMaxFd];  // bytes passed on an armed descriptor
+
+int ErrnoByName(const char* name) {
+  struct Named {
+    const char* Name;
+    int Value;
+  };
+  static const Named kNames[] = {
+      {"ENOSPC", ENOSPC}, {"EIO", EIO},       {"EMFILE", EMFILE},
+      {"EACCES", EACCES}, {"EROFS", EROFS},   {"ENOENT", ENOENT},
+      {"EPERM", EPERM},   {"ENFILE", ENFILE}, {"EDQUOT", EDQUOT}};
+  for (const Named& n : kNames)
+    if (std::strcmp(n.Name, name) == 0) return n.Value;
+  return std::atoi(name);
+}
+
+FaultOp OpByName(const char* name) {
+  if (std::strcmp(name, "open") == 0) return kOpen;
+  if (std::strcmp(name, "read") == 0) return kRead;
+  if (std::strcmp(name, "write") == 0) return kWrite;
+  if (std::strcmp(name, "close") == 0) return kClose;
+  if (std::strcmp(name, "unlink") == 0) return kUnlink;
+  return kNone;
+}
+
+__attribute__((constructor)) void TakePlan() {
+  const char* file = std::getenv("FAULT_FILE");
+  const char* op = std::getenv("FAULT_OP");
+  const char* error = std::getenv("FAULT_ERRNO");
+  const char* skip = std::getenv("FAULT_SKIP");
+  const char* after = std::getenv("FAULT_AFTER");
+  if (file != nullptr && op != nullptr && error != nullptr) {
+    std::strncpy(Plan.File, file, sizeof Plan.File - 1);
+    Plan.Op = OpByName(op);
+    Plan.Errno = ErrnoByName(error);
+    Plan.Skip = skip != nullptr ? std::atol(skip) : 0;
+    Plan.After = after != nullptr ? std::atoll(after) : 0;
+  }
+  static const char* const kVariables[] = {"FAULT_FILE", "FAULT_OP",    "FAULT_ERRNO",
+                                           "FAULT_SKIP", "FAULT_AFTER", "LD_PRELOAD"};
+  for (const char* name : kVariables) unsetenv(name);
+}
+
+bool NamesTheFile(const char* path) {
+  if (Plan.Op == kNone || path == nullptr) return false;
+  const char* base = std::strrchr(path, '/');
+  base = base != nullptr ? base + 1 : path;
+  return std::strcmp(base, Plan.File) == 0;
+}
+
+template <typename F>
+F Next(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+// Before an open of path: true when this open is to fail.
+bool OpenFails(const char* path, bool& arm) {
+  arm = false;
+  if (!NamesTheFile(path)) return false;
+  ++Plan.Opens;
+  if (Plan.Opens <= Plan.Skip) return false;
+  if (Plan.Op == kOpen) return true;
+  arm = true;
+  return false;
+}
+
+int AfterOpen(int fd, bool arm) {
+  if (fd >= 0 && fd < kMaxFd) {
+    Armed[fd] = arm;
+    Passed[fd] = 0;
+  }
+  return fd;
+}
+
+bool IsArmed(int fd, FaultOp op) {
+  return fd >= 0 && fd < kMaxFd && Armed[fd] && Plan.Op == op;
+}
+
+// How many of count bytes may still pass on an armed descriptor (0: fail now).
+size_t Allowance(int fd, size_t count) {
+  long long left = Plan.After - Passed[fd];
+  if (left <= 0) return 0;
+  return static_cast<unsigned long long>(left) < count ? static_cast<size_t>(left)
+                                                       : count;
+}
+
+using OpenFn = int (*)(const char*, int, ...);
+using OpenAtFn = int (*)(int, const char*, int, ...);
+
+int DoOpen(const char* name, const char* path, int flags, mode_t mode) {
+  bool arm;
+  if (OpenFails(path, arm)) {
+    errno = Plan.Errno;
+    return -1;
+  }
+  return AfterOpen(Next<OpenFn>(name)(path, flags, mode), arm);
+}
+
+int DoOpenAt(const char* name, int dir, const char* path, int flags, mode_t mode) {
+  bool arm;
+  if (OpenFails(path, arm)) {
+    errno = Plan.Errno;
+    return -1;
+  }
+  return AfterOpen(Next<OpenAtFn>(name)(dir, path, flags, mode), arm);
+}
+
+mode_t ModeArgument(int flags, va_list args) {
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
+    return static_cast<mode_t>(va_arg(args, int));
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = ModeArgument(flags, args);
+  va_end(args);
+  return DoOpen("open", path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = ModeArgument(flags, args);
+  va_end(args);
+  return DoOpen("open64", path, flags, mode);
+}
+
+int openat(int dir, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = ModeArgument(flags, args);
+  va_end(args);
+  return DoOpenAt("openat", dir, path, flags, mode);
+}
+
+int openat64(int dir, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = ModeArgument(flags, args);
+  va_end(args);
+  return DoOpenAt("openat64", dir, path, flags, mode);
+}
+
+int creat(const char* path, mode_t mode) {
+  return DoOpen("open", path, O_WRONLY | O_CREAT | O_TRUNC, mode);
+}
+
+int creat64(const char* path, mode_t mode) {
+  return DoOpen("open64", path, O_WRONLY | O_CREAT | O_TRUNC, mode);
+}
+
+ssize_t read(int fd, void* buffer, size_t count) {
+  static auto next = Next<ssize_t (*)(int, void*, size_t)>("read");
+  if (IsArmed(fd, kRead) && count > 0) {
+    size_t allowed = Allowance(fd, count);
+    if (allowed == 0) {
+      errno = Plan.Errno;
+      return -1;
+    }
+    ssize_t n = next(fd, buffer, allowed);
+    if (n > 0) Passed[fd] += n;
+    return n;
+  }
+  return next(fd, buffer, count);
+}
+
+ssize_t write(int fd, const void* buffer, size_t count) {
+  static auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  if (IsArmed(fd, kWrite) && count > 0) {
+    size_t allowed = Allowance(fd, count);
+    if (allowed == 0) {
+      errno = Plan.Errno;
+      return -1;
+    }
+    ssize_t n = next(fd, buffer, allowed);
+    if (n > 0) Passed[fd] += n;
+    return n;
+  }
+  return next(fd, buffer, count);
+}
+
+int close(int fd) {
+  static auto next = Next<int (*)(int)>("close");
+  bool fails = IsArmed(fd, kClose);
+  if (fd >= 0 && fd < kMaxFd) Armed[fd] = false;
+  int result = next(fd);
+  if (fails) {
+    // The descriptor is gone either way, as after a close that reports an I/O error.
+    errno = Plan.Errno;
+    return -1;
+  }
+  return result;
+}
+
+int unlink(const char* path) {
+  static auto next = Next<int (*)(const char*)>("unlink");
+  if (Plan.Op == kUnlink && NamesTheFile(path) && ++Plan.Unlinks > Plan.Skip) {
+    errno = Plan.Errno;
+    return -1;
+  }
+  return next(path);
+}
+
+int unlinkat(int dir, const char* path, int flags) {
+  static auto next = Next<int (*)(int, const char*, int)>("unlinkat");
+  if (Plan.Op == kUnlink && NamesTheFile(path) && ++Plan.Unlinks > Plan.Skip) {
+    errno = Plan.Errno;
+    return -1;
+  }
+  return next(dir, path, flags);
+}
+
+}  // extern "C"

@@ -1,0 +1,51 @@
+// Runs of the real programs with one fault made for them: the preloaded fault library
+// (fault_inject.cc) or a lowered open-file limit (nofile_limit.cc). Test-only.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace fault_test {
+
+// One fault of the preloaded library; an empty File means no fault.
+struct Fault {
+  std::string File;
+  std::string Op;       // open, read, write, close, unlink
+  std::string Errno;    // ENOSPC, EIO, EMFILE, EACCES, EROFS, ENOENT
+  long Skip = 0;        // opens (deletes) of the file that pass before the fault is armed
+  long long After = 0;  // bytes that pass on each armed descriptor
+};
+
+// The environment entries that preload the library with this fault. A program built
+// with AddressSanitizer is told not to insist on being first in the library order.
+inline std::vector<std::string> FaultEnv(const Fault& fault) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string asan_options =
+      asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "";
+  asan_options += "verify_asan_link_order=0";
+  std::vector<std::string> env = {"ASAN_OPTIONS=" + asan_options};
+  if (fault.File.empty()) return env;
+  env.push_back(std::string("LD_PRELOAD=") + FAULT_LIBRARY);
+  env.push_back("FAULT_FILE=" + fault.File);
+  env.push_back("FAULT_OP=" + fault.Op);
+  env.push_back("FAULT_ERRNO=" + fault.Errno);
+  env.push_back("FAULT_SKIP=" + std::to_string(fault.Skip));
+  env.push_back("FAULT_AFTER=" + std::to_string(fault.After));
+  return env;
+}
+
+// The command line that runs program with an open-file limit of limit (0: no limit).
+inline std::vector<std::string> LimitedArgv(const std::string& program, int limit) {
+  if (limit == 0) return {program};
+  return {NOFILE_LIMIT, std::to_string(limit), program};
+}
+
+// What a file holds after a failed run when only whole 128-byte buffers reached it:
+// the first bytes of complete, up to the last multiple of 128 not past written.
+inline std::string Flushed(const std::string& complete, std::size_t written) {
+  std::size_t n = written / 128 * 128;
+  return complete.substr(0, n < complete.size() ? n : complete.size());
+}
+
+}  // namespace fault_test

@@ -1,0 +1,424 @@
+// The announcer under real faults, one row per way a run can fail: the report on
+// standard output, the exit status, what is left on disk, and what the next run (with
+// the fault gone) announces. The fixed-clock build runs with the recording command
+// interpreter, so that every byte of FILEMESS.UTI and PROCLAM.DAT is known beforehand.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "fault_run.h"
+#include "proclam_test_support.h"
+
+namespace {
+
+using namespace proclam_test;
+using namespace fault_test;
+
+// The later run of every row: the previous snapshot holds ALPHA.ZIP, README and
+// KEEP.TXT; the listing shows ALPHA with another size, KEEP unchanged, four new files
+// and README with another date. Seven snapshot lines, six messages.
+const std::vector<std::string> kPrevious = {EntryLine("ALPHA", "ZIP", "12345", "3-05-91"),
+                                            EntryLine("KEEP", "TXT", "5", "3-01-91"),
+                                            EntryLine("README", "", "1024", "2-28-91")};
+const std::vector<std::string> kListed = {
+    EntryLine("ALPHA", "ZIP", "12346", "3-05-91"),
+    EntryLine("KEEP", "TXT", "5", "3-01-91"),
+    EntryLine("NEW1", "TXT", "10", "3-06-91"),
+    EntryLine("NEW2", "TXT", "20", "3-06-91"),
+    EntryLine("NEW3", "TXT", "30", "3-06-91"),
+    EntryLine("NEW4", "TXT", "40", "3-06-91"),
+    EntryLine("README", "", "1024", "2-27-91", "8:00a")};
+constexpr int kMessageCount = 6;
+const std::string kOldMessages = "old messages\r\n";
+
+const std::string kHighCall = "COMSPEC [/C U\\UTIHIGH M.DEF HIGHNUM.TXT]\n";
+const std::string kDirCall = "COMSPEC [/C DIR FILES > PROCLAM.DIR]\n";
+const std::string kImportCall = "COMSPEC [/C U\\UTIIMPRT M.DEF FILEMESS.UTI]\n";
+
+void SetUpRun(const Workspace& ws, bool first_run) {
+  ws.Write("PROCLAM.DEF", DefFile("M.DEF", "N", "FILES", "U", "2"));
+  if (!first_run) ws.Write("FILES/PROCLAM.DAT", CrLf(kPrevious));
+  ws.Write("LISTING.FIX", ListingOf(kListed));
+  ws.Write("HIGHNUM.TXT", "41\r\n");
+  ws.Write("FILEMESS.UTI", kOldMessages);
+}
+
+// FILEMESS.UTI of the later run without any fault.
+const std::string& CompleteMessages() {
+  static const std::string messages = [] {
+    Workspace ws = MakeWorkspace("FaultReference");
+    SetUpRun(ws, false);
+    EXPECT_EQ(RunRecorded(ws), 0);
+    return ws.Read("FILEMESS.UTI");
+  }();
+  return messages;
+}
+
+const std::string kNewSnapshot = CrLf(kListed);
+
+// Runs the fixed-clock announcer in the workspace with a fault, an open-file limit and
+// the given COMSPEC.
+int RunFaulty(const Workspace& ws, const Fault& fault, int limit,
+              const std::string& comspec) {
+  RunOptions options;
+  options.Argv = LimitedArgv(FixedClockProgram(), limit);
+  options.Directory = ws.Dir;
+  options.Env = FaultEnv(fault);
+  options.Env.push_back("COMSPEC=" + comspec);
+  options.StdoutFile = ws.Stdout;
+  return RunWithoutTerminal(options);
+}
+
+// What a row changes in the workspace besides the fault of the library.
+enum Tweak {
+  kNoTweak,
+  kConfigIsKernelMemory,    // PROCLAM.DEF is /proc/self/mem: every read is an I/O error
+  kHighNumIsKernelMemory,   // the same for HIGHNUM.TXT
+  kPreviousIsKernelMemory,  // the same for the previous snapshot
+  kListingIsKernelMemory,   // the same for PROCLAM.DIR, and no listing is written
+  kMessageFileReadOnly,     // FILEMESS.UTI without write permission
+  kListingReadOnly,         // a read-only PROCLAM.DIR that cannot be deleted
+  kListingIsDirectory,      // PROCLAM.DIR is a directory
+  kNoComspec,               // COMSPEC empty
+  kComspecNamesNothing,     // COMSPEC names no program
+  kStaleListing,            // COMSPEC empty, a PROCLAM.DIR of an earlier run is there
+};
+
+enum Snap { kPreviousSnap, kNoSnap, kNewSnap, kNewSnapPrefix, kSnapNotChecked };
+enum Mess { kOldMess, kEmptyMess, kMessPrefix, kMessFlushed, kAllMess };
+enum Calls { kNoCalls, kDirOnly, kHighOnly, kHighAndDir, kAllCalls };
+
+struct FaultCase {
+  const char* Name;
+  bool FirstRun;
+  Fault Injected;
+  int Limit;  // open-file limit, 0 for none
+  Tweak Change;
+  int Error;           // exit status and error number of the report; 0: a normal end
+  Snap Snapshot;       // PROCLAM.DAT afterwards
+  long SnapshotBytes;  // kNewSnapPrefix: how many bytes of the new snapshot
+  Mess Messages;       // FILEMESS.UTI afterwards
+  long MessageBytes;   // kMessPrefix: bytes of the complete file; kMessFlushed: the
+                       // messages handed to the buffer, of which whole 128-byte
+                       // blocks remain
+  Calls Called;        // the outside programs that ran
+  bool ListingLeft;    // PROCLAM.DIR stays in the current directory
+  int NextMessages;    // messages of the next run without the fault; -1: not run
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.Name; }
+
+void Apply(const Workspace& ws, Tweak tweak, std::string& comspec) {
+  namespace fs = std::filesystem;
+  switch (tweak) {
+    case kNoTweak:
+      break;
+    case kConfigIsKernelMemory:
+      fs::remove(ws.Path("PROCLAM.DEF"));
+      fs::create_symlink("/proc/self/mem", ws.Path("PROCLAM.DEF"));
+      break;
+    case kHighNumIsKernelMemory:
+      fs::remove(ws.Path("HIGHNUM.TXT"));
+      fs::create_symlink("/proc/self/mem", ws.Path("HIGHNUM.TXT"));
+      break;
+    case kPreviousIsKernelMemory:
+      fs::remove(ws.Path("FILES/PROCLAM.DAT"));
+      fs::create_symlink("/proc/self/mem", ws.Path("FILES/PROCLAM.DAT"));
+      break;
+    case kListingIsKernelMemory:
+      fs::remove(ws.Path("LISTING.FIX"));
+      fs::create_symlink("/proc/self/mem", ws.Path("PROCLAM.DIR"));
+      break;
+    case kMessageFileReadOnly:
+      ASSERT_EQ(chmod(ws.Path("FILEMESS.UTI").c_str(), 0444), 0);
+      break;
+    case kListingReadOnly:
+      // The same listing as the interpreter writes, whether or not it can replace it.
+      ws.Write("PROCLAM.DIR", ws.Read("LISTING.FIX"));
+      ASSERT_EQ(chmod(ws.Path("PROCLAM.DIR").c_str(), 0444), 0);
+      break;
+    case kListingIsDirectory:
+      fs::create_directory(ws.Path("PROCLAM.DIR"));
+      break;
+    case kNoComspec:
+      comspec = "";
+      break;
+    case kComspecNamesNothing:
+      comspec = ws.Root + "/no/such/interpreter";
+      break;
+    case kStaleListing:
+      comspec = "";
+      ws.Write("PROCLAM.DIR", ws.Read("LISTING.FIX"));
+      break;
+  }
+}
+
+std::string ExpectedCalls(Calls calls) {
+  switch (calls) {
+    case kNoCalls:
+      return "";
+    case kDirOnly:
+      return kDirCall;
+    case kHighOnly:
+      return kHighCall;
+    case kHighAndDir:
+      return kHighCall + kDirCall;
+    case kAllCalls:
+      return kHighCall + kDirCall + kImportCall;
+  }
+  return "";
+}
+
+// The bytes of the first count messages of a FILEMESS.UTI.
+std::size_t MessageEnd(const std::string& messages, int count) {
+  std::size_t end = 0;
+  for (int i = 0; i < count; ++i) end = messages.find("\xFF\r\n", end) + 3;
+  return end;
+}
+
+void ExpectLeftOnDisk(const Workspace& ws, const FaultCase& c) {
+  const std::string& complete = CompleteMessages();
+  switch (c.Snapshot) {
+    case kPreviousSnap:
+      EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), CrLf(kPrevious));
+      break;
+    case kNoSnap:
+      EXPECT_FALSE(ws.Exists("FILES/PROCLAM.DAT"));
+      break;
+    case kNewSnap:
+      EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), kNewSnapshot);
+      break;
+    case kNewSnapPrefix:
+      EXPECT_TRUE(ws.Exists("FILES/PROCLAM.DAT"));
+      EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"),
+                kNewSnapshot.substr(0, static_cast<std::size_t>(c.SnapshotBytes)));
+      break;
+    case kSnapNotChecked:
+      break;
+  }
+  switch (c.Messages) {
+    case kOldMess:
+      EXPECT_EQ(ws.Read("FILEMESS.UTI"), kOldMessages);
+      break;
+    case kEmptyMess:
+      EXPECT_TRUE(ws.Exists("FILEMESS.UTI"));
+      EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
+      break;
+    case kMessPrefix:
+      EXPECT_EQ(ws.Read("FILEMESS.UTI"),
+                complete.substr(0, static_cast<std::size_t>(c.MessageBytes)));
+      break;
+    case kMessFlushed:
+      EXPECT_EQ(
+          ws.Read("FILEMESS.UTI"),
+          Flushed(complete, MessageEnd(complete, static_cast<int>(c.MessageBytes))));
+      break;
+    case kAllMess:
+      EXPECT_EQ(ws.Read("FILEMESS.UTI"), complete);
+      break;
+  }
+  EXPECT_EQ(ws.Read("CALLS.LOG"), ExpectedCalls(c.Called));
+  EXPECT_EQ(ws.Exists("PROCLAM.DIR"), c.ListingLeft);
+  EXPECT_EQ(ws.Read("HIGHNUM.TXT"), c.Change == kHighNumIsKernelMemory ? "" : "41\r\n");
+}
+
+class ProclamFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(ProclamFault, ReportStatusAndFilesLeft) {
+  const FaultCase& c = GetParam();
+  ASSERT_FALSE(CompleteMessages().empty());
+  Workspace ws = MakeWorkspace(c.Name);
+  SetUpRun(ws, c.FirstRun);
+  std::string comspec = RecordingComspec();
+  Apply(ws, c.Change, comspec);
+
+  EXPECT_EQ(RunFaulty(ws, c.Injected, c.Limit, comspec), c.Error);
+  if (c.Error != 0)
+    ExpectFailureReport(ws, c.Error);
+  else
+    EXPECT_EQ(ReadFileBytes(ws.Stdout), "");
+  ExpectLeftOnDisk(ws, c);
+
+  if (c.NextMessages < 0) return;
+  // The next run, with the fault gone and the directory unchanged.
+  std::filesystem::remove(ws.Path("CALLS.LOG"));
+  EXPECT_EQ(RunRecorded(ws), 0);
+  EXPECT_EQ(ReadFileBytes(ws.Stdout), "");
+  EXPECT_EQ(Messages(ws.Read("FILEMESS.UTI")).size(),
+            static_cast<std::size_t>(c.NextMessages));
+  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), kNewSnapshot);
+}
+
+Fault On(const char* file, const char* op, const char* error, long skip = 0,
+         long long after = 0) {
+  return Fault{file, op, error, skip, after};
+}
+
+// Opens of PROCLAM.DAT in a later run: the existence test, the load of the previous
+// snapshot, the creation of the new one, the open of the new one for the changes.
+constexpr long kLoadOpen = 1;
+constexpr long kCreateOpen = 2;
+constexpr long kWalkOpen = 3;
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ProclamFault,
+    ::testing::Values(
+        // PROCLAM.DEF that cannot be opened counts as missing: the help text.
+        FaultCase{"ConfigOpenDenied", false, On("PROCLAM.DEF", "open", "EACCES"), 0,
+                  kNoTweak, 0, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, -1},
+        FaultCase{"ConfigNoDescriptorLeft", false, On("PROCLAM.DEF", "open", "EMFILE"), 0,
+                  kNoTweak, 0, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, -1},
+        // Reading PROCLAM.DEF fails: nothing changed.
+        FaultCase{"ConfigReadIoError", false, On("PROCLAM.DEF", "read", "EIO"), 0,
+                  kNoTweak, 162, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, kMessageCount},
+        FaultCase{"ConfigReadIoErrorInLine2", false, On("PROCLAM.DEF", "read", "EIO", 0, 8), 0,
+                  kNoTweak, 162, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, kMessageCount},
+        FaultCase{"ConfigKernelIoError", false, {}, 0, kConfigIsKernelMemory, 162,
+                  kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, -1},
+        FaultCase{"ConfigOpenAfterExistenceTestNoDescriptor", false,
+                  On("PROCLAM.DEF", "open", "EMFILE", 1), 0, kNoTweak, 4, kPreviousSnap, 0,
+                  kOldMess, 0, kNoCalls, false, kMessageCount},
+        FaultCase{"ConfigOpenAfterExistenceTestGone", false,
+                  On("PROCLAM.DEF", "open", "ENOENT", 1), 0, kNoTweak, 2, kPreviousSnap, 0,
+                  kOldMess, 0, kNoCalls, false, kMessageCount},
+        FaultCase{"ConfigCloseIoError", false, On("PROCLAM.DEF", "close", "EIO", 1), 0,
+                  kNoTweak, 162, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, kMessageCount},
+        // FILEMESS.UTI cannot be created: nothing changed.
+        FaultCase{"MessageFileReadOnly", false, {}, 0, kMessageFileReadOnly, 5,
+                  kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, -1},
+        FaultCase{"MessageFileReadOnlyFileSystem", false, On("FILEMESS.UTI", "open", "EROFS"),
+                  0, kNoTweak, 5, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, kMessageCount},
+        FaultCase{"MessageFileDirectoryDenied", false, On("FILEMESS.UTI", "open", "EACCES"),
+                  0, kNoTweak, 5, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, kMessageCount},
+        FaultCase{"MessageFileNoDescriptor", false, On("FILEMESS.UTI", "open", "EMFILE"), 0,
+                  kNoTweak, 4, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, kMessageCount},
+        FaultCase{"MessageFileNoRoomInDirectory", false, On("FILEMESS.UTI", "open", "ENOSPC"),
+                  0, kNoTweak, 101, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, kMessageCount},
+        // The HIGH step fails: FILEMESS.UTI empty, the previous snapshot untouched, so
+        // the next run finds every change again.
+        FaultCase{"HighNumOpenDenied", false, On("HIGHNUM.TXT", "open", "EACCES"), 0,
+                  kNoTweak, 5, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false, kMessageCount},
+        FaultCase{"HighNumNoDescriptor", false, On("HIGHNUM.TXT", "open", "EMFILE"), 0,
+                  kNoTweak, 4, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false, kMessageCount},
+        FaultCase{"HighNumReadIoError", false, On("HIGHNUM.TXT", "read", "EIO"), 0, kNoTweak,
+                  162, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false, kMessageCount},
+        FaultCase{"HighNumReadIoErrorInNumber", false, On("HIGHNUM.TXT", "read", "EIO", 0, 1),
+                  0, kNoTweak, 162, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false,
+                  kMessageCount},
+        FaultCase{"HighNumKernelIoError", false, {}, 0, kHighNumIsKernelMemory, 162,
+                  kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false, -1},
+        FaultCase{"HighNumCloseIoError", false, On("HIGHNUM.TXT", "close", "EIO"), 0,
+                  kNoTweak, 162, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false,
+                  kMessageCount},
+        // Loading the previous snapshot fails before it is deleted: it stays.
+        FaultCase{"PreviousOpenNoDescriptor", false,
+                  On("PROCLAM.DAT", "open", "EMFILE", kLoadOpen), 0, kNoTweak, 4,
+                  kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false, kMessageCount},
+        FaultCase{"PreviousReadIoError", false, On("PROCLAM.DAT", "read", "EIO", kLoadOpen),
+                  0, kNoTweak, 162, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false,
+                  kMessageCount},
+        FaultCase{"PreviousReadIoErrorInLine2", false,
+                  On("PROCLAM.DAT", "read", "EIO", kLoadOpen, 50), 0, kNoTweak, 162,
+                  kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false, kMessageCount},
+        FaultCase{"PreviousKernelIoError", false, {}, 0, kPreviousIsKernelMemory, 162,
+                  kSnapNotChecked, 0, kEmptyMess, 0, kHighOnly, false, -1},
+        FaultCase{"PreviousCloseIoError", false, On("PROCLAM.DAT", "close", "EIO", kLoadOpen),
+                  0, kNoTweak, 162, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false,
+                  kMessageCount},
+        FaultCase{"PreviousDeleteIoError", false, On("PROCLAM.DAT", "unlink", "EIO"), 0,
+                  kNoTweak, 162, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false,
+                  kMessageCount},
+        FaultCase{"PreviousDeleteReadOnlyFileSystem", false,
+                  On("PROCLAM.DAT", "unlink", "EROFS"), 0, kNoTweak, 5, kPreviousSnap, 0,
+                  kEmptyMess, 0, kHighOnly, false, kMessageCount},
+        // After the delete and before the new snapshot exists: no snapshot, and the next
+        // run is a first run that announces nothing.
+        FaultCase{"NoComspecLaterRun", false, {}, 0, kNoComspec, 2, kNoSnap, 0, kEmptyMess,
+                  0, kNoCalls, false, 0},
+        FaultCase{"ComspecNamesNoProgram", false, {}, 0, kComspecNamesNothing, 2, kNoSnap, 0,
+                  kEmptyMess, 0, kNoCalls, false, 0},
+        FaultCase{"ListingIsDirectory", false, {}, 0, kListingIsDirectory, 5, kNoSnap, 0,
+                  kEmptyMess, 0, kHighAndDir, true, -1},
+        FaultCase{"ListingOpenDenied", false, On("PROCLAM.DIR", "open", "EACCES"), 0,
+                  kNoTweak, 5, kNoSnap, 0, kEmptyMess, 0, kHighAndDir, true, 0},
+        FaultCase{"ListingOpenNoDescriptor", false, On("PROCLAM.DIR", "open", "EMFILE"), 0,
+                  kNoTweak, 4, kNoSnap, 0, kEmptyMess, 0, kHighAndDir, true, 0},
+        // Five descriptors: FILEMESS.UTI and the listing hold the last two, so the
+        // snapshot cannot be created.
+        FaultCase{"SnapshotCreateOverOpenFileLimit", false, {}, 5, kNoTweak, 4, kNoSnap, 0,
+                  kEmptyMess, 0, kHighAndDir, true, 0},
+        FaultCase{"SnapshotCreateReadOnlyFileSystem", false,
+                  On("PROCLAM.DAT", "open", "EROFS", kCreateOpen), 0, kNoTweak, 5, kNoSnap, 0,
+                  kEmptyMess, 0, kHighAndDir, true, 0},
+        FaultCase{"SnapshotCreateNoRoomInDirectory", false,
+                  On("PROCLAM.DAT", "open", "ENOSPC", kCreateOpen), 0, kNoTweak, 101, kNoSnap,
+                  0, kEmptyMess, 0, kHighAndDir, true, 0},
+        // Inside the listing, after the snapshot was created: an incomplete snapshot,
+        // which the next run compares against.
+        FaultCase{"ListingReadIoError", false, On("PROCLAM.DIR", "read", "EIO"), 0, kNoTweak,
+                  162, kNewSnapPrefix, 0, kEmptyMess, 0, kHighAndDir, true, 7},
+        FaultCase{"ListingKernelIoError", false, {}, 0, kListingIsKernelMemory, 162,
+                  kNewSnapPrefix, 0, kEmptyMess, 0, kHighAndDir, true, -1},
+        FaultCase{"SnapshotWriteDiskFull", false,
+                  On("PROCLAM.DAT", "write", "ENOSPC", kCreateOpen), 0, kNoTweak, 101,
+                  kNewSnapPrefix, 0, kEmptyMess, 0, kHighAndDir, true, 7},
+        FaultCase{"SnapshotWriteDiskFullInLine4", false,
+                  On("PROCLAM.DAT", "write", "ENOSPC", kCreateOpen, 150), 0, kNoTweak, 101,
+                  kNewSnapPrefix, 150, kEmptyMess, 0, kHighAndDir, true, 4},
+        FaultCase{"SnapshotWriteIoError", false,
+                  On("PROCLAM.DAT", "write", "EIO", kCreateOpen, 128), 0, kNoTweak, 162,
+                  kNewSnapPrefix, 128, kEmptyMess, 0, kHighAndDir, true, 4},
+        // The snapshot is complete from here on: the next run does not find the changes
+        // again, and FILEMESS.UTI is not imported.
+        FaultCase{"SnapshotCloseIoError", false,
+                  On("PROCLAM.DAT", "close", "EIO", kCreateOpen), 0, kNoTweak, 162, kNewSnap, 0,
+                  kEmptyMess, 0, kHighAndDir, true, 0},
+        FaultCase{"ListingCloseIoError", false, On("PROCLAM.DIR", "close", "EIO"), 0,
+                  kNoTweak, 162, kNewSnap, 0, kEmptyMess, 0, kHighAndDir, true, 0},
+        FaultCase{"ListingDeleteReadOnly", false, {}, 0, kListingReadOnly, 5, kNewSnap, 0,
+                  kEmptyMess, 0, kHighAndDir, true, -1},
+        FaultCase{"ListingDeleteIoError", false, On("PROCLAM.DIR", "unlink", "EIO"), 0,
+                  kNoTweak, 162, kNewSnap, 0, kEmptyMess, 0, kHighAndDir, true, 0},
+        FaultCase{"NewSnapshotOpenNoDescriptor", false,
+                  On("PROCLAM.DAT", "open", "EMFILE", kWalkOpen), 0, kNoTweak, 4, kNewSnap, 0,
+                  kEmptyMess, 0, kHighAndDir, false, 0},
+        FaultCase{"NewSnapshotReadIoError", false,
+                  On("PROCLAM.DAT", "read", "EIO", kWalkOpen), 0, kNoTweak, 162, kNewSnap, 0,
+                  kEmptyMess, 0, kHighAndDir, false, 0},
+        // Three lines of the new snapshot read (ALPHA, KEEP, NEW1): two messages went
+        // into the buffer, of which only whole 128-byte blocks reached the disk.
+        FaultCase{"NewSnapshotReadIoErrorInLine4", false,
+                  On("PROCLAM.DAT", "read", "EIO", kWalkOpen, 129), 0, kNoTweak, 162, kNewSnap,
+                  0, kMessFlushed, 2, kHighAndDir, false, 0},
+        FaultCase{"NewSnapshotCloseIoError", false,
+                  On("PROCLAM.DAT", "close", "EIO", kWalkOpen), 0, kNoTweak, 162, kNewSnap, 0,
+                  kMessFlushed, kMessageCount, kHighAndDir, false, 0},
+        FaultCase{"MessageWriteDiskFull", false, On("FILEMESS.UTI", "write", "ENOSPC"), 0,
+                  kNoTweak, 101, kNewSnap, 0, kMessPrefix, 0, kHighAndDir, false, 0},
+        FaultCase{"MessageWriteIoError", false, On("FILEMESS.UTI", "write", "EIO"), 0,
+                  kNoTweak, 162, kNewSnap, 0, kMessPrefix, 0, kHighAndDir, false, 0},
+        FaultCase{"MessageCloseIoError", false, On("FILEMESS.UTI", "close", "EIO"), 0,
+                  kNoTweak, 162, kNewSnap, 0, kAllMess, 0, kHighAndDir, false, 0},
+        // A later run whose old listing stands in for the missing interpreter: the run
+        // ends normally, and no outside program ran.
+        FaultCase{"StaleListingWithoutComspec", false, {}, 0, kStaleListing, 0, kNewSnap, 0,
+                  kAllMess, 0, kNoCalls, false, 0},
+        // First runs.
+        FaultCase{"FirstRunMessageCloseIoError", true, On("FILEMESS.UTI", "close", "EIO"), 0,
+                  kNoTweak, 162, kNoSnap, 0, kEmptyMess, 0, kNoCalls, false, 0},
+        FaultCase{"FirstRunSnapshotCreateReadOnlyFileSystem", true,
+                  On("PROCLAM.DAT", "open", "EROFS"), 0, kNoTweak, 5, kNoSnap, 0, kEmptyMess,
+                  0, kDirOnly, true, 0},
+        FaultCase{"FirstRunSnapshotWriteDiskFull", true,
+                  On("PROCLAM.DAT", "write", "ENOSPC", 1, 100), 0, kNoTweak, 101,
+                  kNewSnapPrefix, 100, kEmptyMess, 0, kDirOnly, true, 5}),
+    [](const auto& info) { return std::string(info.param.Name); });
+// clang-format on
+
+}  // namespace
