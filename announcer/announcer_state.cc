@@ -6,9 +6,10 @@ std::int32_t LogRow = 7;
 std::int32_t MessageNumber = 0;
 bool AnyMessageWritten = false;
 
-std::vector<FileEntry> FileTable;
+std::deque<FileEntry> FileTable;
 std::int32_t EntryCount = 0;
-std::unordered_map<std::string, std::int32_t> FileIndex;
+std::vector<std::int32_t> FileIndex;
+std::size_t IndexedCount = 0;
 
 char LeadChar = ' ';
 

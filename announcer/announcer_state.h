@@ -3,9 +3,10 @@
 // of the previous snapshot.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "bounded_text.h"
@@ -37,11 +38,14 @@ struct FileEntry {
 };
 
 // The previous snapshot, one row per line in file order; row i (1 to EntryCount) is
-// FileTable[i - 1]. The table grows with the snapshot. FileIndex maps a Name to the
-// first row that holds it, so that a look-up finds what a search from row 1 would.
-extern std::vector<FileEntry> FileTable;
+// FileTable[i - 1]. The table grows with the snapshot, in blocks, so that growing never
+// holds two copies of it. FileIndex holds the row numbers (0 for an empty slot) by which
+// a Name finds the first row that holds it, IndexedCount how many slots are used
+// (file_index.h).
+extern std::deque<FileEntry> FileTable;
 extern std::int32_t EntryCount;
-extern std::unordered_map<std::string, std::int32_t> FileIndex;
+extern std::vector<std::int32_t> FileIndex;
+extern std::size_t IndexedCount;
 
 // The first character of the most recent listing line that had one. Before the
 // listing has given such a line it is a blank, so leading empty lines count as

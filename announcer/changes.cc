@@ -5,12 +5,13 @@
 #include "announcement.h"
 #include "announcer_state.h"
 #include "console.h"
+#include "file_index.h"
 #include "runtime_error.h"
 
 bool FindEntry(std::string_view line, std::int32_t& index) {
-  auto found = FileIndex.find(std::string(ColumnSlice(line, 1, 12)));
-  if (found == FileIndex.end()) return false;
-  index = found->second;
+  std::int32_t row = IndexedRow(ColumnSlice(line, 1, 12));
+  if (row == 0) return false;
+  index = row;
   return true;
 }
 

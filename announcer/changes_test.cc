@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "announcer_state.h"
+#include "file_index.h"
 #include "snapshot.h"
 
 namespace {
 
 void LoadTable(const std::vector<std::string>& lines) {
   FileTable.clear();
-  FileIndex.clear();
+  ClearFileIndex();
   EntryCount = 0;
   for (const std::string& line : lines) AddFileEntry(line);
 }

@@ -5,6 +5,7 @@
 
 #include "announcer_state.h"
 #include "console.h"
+#include "file_index.h"
 #include "run_command.h"
 #include "runtime_error.h"
 #include "text_file.h"
@@ -73,15 +74,14 @@ void AddFileEntry(std::string_view line) {
   StoreText(entry.Date, ColumnSlice(line, 22, 31));
   FileTable.push_back(entry);
   ++EntryCount;
-  // The first row with a name keeps it: a later equal name is never found.
-  FileIndex.emplace(std::string(entry.Name.View()), EntryCount);
+  IndexFileEntry(EntryCount);
 }
 
 void LoadPreviousSnapshot() {
   std::string name = SnapshotName();
   Check(OpenRead(PreviousSnapshot, name));
   FileTable.clear();
-  FileIndex.clear();
+  ClearFileIndex();
   EntryCount = 0;
   BoundedText<80> line;
   for (;;) {

@@ -1,0 +1,85 @@
+// The file table's index against what a search from row 1 finds.
+
+#include "file_index.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "announcer_state.h"
+#include "snapshot.h"
+
+namespace {
+
+void LoadTable(const std::vector<std::string>& lines) {
+  FileTable.clear();
+  ClearFileIndex();
+  EntryCount = 0;
+  for (const std::string& line : lines) AddFileEntry(line);
+}
+
+// The first row (1 to EntryCount) whose Name equals name, 0 when none does.
+std::int32_t SearchFromRowOne(std::string_view name) {
+  for (std::int32_t row = 1; row <= EntryCount; ++row)
+    if (FileTable[static_cast<std::size_t>(row - 1)].Name.View() == name) return row;
+  return 0;
+}
+
+// A listing-like line for file number i, the name repeated every `repeat` rows.
+std::string Line(int i, int repeat) {
+  char name[16];
+  std::snprintf(name, sizeof name, "F%07d ZIP", i % repeat);
+  return std::string(name) + "  " + std::to_string(i) + "  12-21-26   4:02p";
+}
+
+struct IndexCase {
+  const char* Name;
+  int Rows;
+  int Repeat;  // names repeat after this many rows
+};
+
+void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.Name; }
+
+class IndexAgainstSearch : public ::testing::TestWithParam<IndexCase> {};
+
+// The index grows from a few slots to many; every look-up, found or not, must give the
+// row that the search from row 1 gives.
+TEST_P(IndexAgainstSearch, EveryNameFindsItsFirstRow) {
+  const IndexCase& c = GetParam();
+  std::vector<std::string> lines;
+  for (int i = 0; i < c.Rows; ++i) lines.push_back(Line(i, c.Repeat));
+  LoadTable(lines);
+  for (int i = 0; i < c.Rows + 50; ++i) {
+    std::string name = Line(i, c.Rows + 50).substr(0, 12);
+    ASSERT_EQ(IndexedRow(name), SearchFromRowOne(name)) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, IndexAgainstSearch,
+    ::testing::Values(IndexCase{"Empty", 0, 1}, IndexCase{"OneRow", 1, 1},
+                      IndexCase{"JustBelowFirstGrowth", 511, 511},
+                      IndexCase{"AcrossSeveralGrowths", 20000, 20000},
+                      IndexCase{"EveryNameThreeTimes", 9000, 3000},
+                      IndexCase{"OneNameEverywhere", 3000, 1}));
+
+TEST(FileIndex, NamesDifferingInCaseOrBlanksAreOthers) {
+  LoadTable({"ALPHA    ZIP", "alpha    zip", "ALPHA    ZI", "", "ALPHA    ZIP  2"});
+  EXPECT_EQ(IndexedRow("ALPHA    ZIP"), 1);
+  EXPECT_EQ(IndexedRow("alpha    zip"), 2);
+  EXPECT_EQ(IndexedRow("ALPHA    ZI"), 3);
+  EXPECT_EQ(IndexedRow(""), 4);
+  EXPECT_EQ(IndexedRow("ALPHA   ZIP"), 0);
+}
+
+TEST(FileIndex, LoadingAnewForgetsTheOldTable) {
+  LoadTable({"OLD      TXT"});
+  LoadTable({"NEW      TXT"});
+  EXPECT_EQ(IndexedRow("OLD      TXT"), 0);
+  EXPECT_EQ(IndexedRow("NEW      TXT"), 1);
+}
+
+}  // namespace
