@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -38,6 +39,9 @@ inline std::string BinDir() {
 
 inline std::string MsgHigh() { return BinDir() + "/msghigh"; }
 inline std::string MsgImport() { return BinDir() + "/msgimport"; }
+inline std::string Doscmd() { return BinDir() + "/doscmd"; }
+// The announcer built with a fixed clock: every message is dated 03/07/91 09:05.
+inline std::string FixedClockProclam() { return TestBinDir() + "/proclam_fixed_clock"; }
 
 // Lines joined with CR LF, each line ended.
 inline std::string CrLf(const std::vector<std::string>& lines) {
@@ -107,8 +111,8 @@ struct Outcome {
 // Runs argv (argv[0] the program's path) in dir with standard input from /dev/null,
 // standard output and error kept; file_limit > 0 caps the size of every file the
 // program writes (RLIMIT_FSIZE), as a nearly full disk would.
-inline Outcome Run(const std::vector<std::string>& argv, const std::string& dir,
-                   long long file_limit = 0) {
+inline Outcome RunProgram(const std::vector<std::string>& argv, const std::string& dir,
+                          long long file_limit = 0) {
   Outcome outcome;
   std::string out = dir + "/../" + std::filesystem::path(dir).filename().string();
   std::string out_path = out + ".stdout", err_path = out + ".stderr";
@@ -146,6 +150,78 @@ inline Outcome Run(const std::vector<std::string>& argv, const std::string& dir,
   outcome.Stdout = ReadFileBytes(out_path);
   outcome.Stderr = ReadFileBytes(err_path);
   return outcome;
+}
+
+// The announcer's set-up in ws.Dir: UTI/ holding the adapters under the names of UTI
+// version (UTIHIGH and UTIIMPRT for 2, RLYHIGH and RLYIMPRT for 1) as the sysop links
+// them, a watched directory FILES with two files, and PROCLAM.DEF naming area_name (the
+// message area as configured) and FILES, UTI and version.
+inline void SetUpAnnouncer(const Workspace& ws, const std::string& area_name,
+                           int version) {
+  std::filesystem::create_directories(ws.Path("UTI"));
+  std::filesystem::create_directories(ws.Path("FILES"));
+  std::string prefix = version == 1 ? "RLY" : "UTI";
+  std::filesystem::create_symlink(MsgHigh(), ws.Path("UTI/" + prefix + "HIGH"));
+  std::filesystem::create_symlink(MsgImport(), ws.Path("UTI/" + prefix + "IMPRT"));
+  WriteFileBytes(ws.Path("FILES/ALPHA.ZIP"), "ALPHA archive\n");
+  WriteFileBytes(ws.Path("FILES/README.TXT"), "Read me first.\n");
+  WriteFileBytes(ws.Path("PROCLAM.DEF"),
+                 CrLf({area_name, "N", "FILES", "UTI", std::to_string(version)}));
+}
+
+// One change of each kind in FILES: NEW.TXT added, ALPHA.ZIP grown, README.TXT redated.
+inline void MakeThreeChanges(const Workspace& ws) {
+  WriteFileBytes(ws.Path("FILES/NEW.TXT"), "NEW upload\n");
+  auto alpha = std::filesystem::last_write_time(ws.Path("FILES/ALPHA.ZIP"));
+  WriteFileBytes(ws.Path("FILES/ALPHA.ZIP"), "ALPHA archive, second volume\n");
+  std::filesystem::last_write_time(ws.Path("FILES/ALPHA.ZIP"), alpha);
+  std::filesystem::last_write_time(ws.Path("FILES/README.TXT"),
+                                   alpha - std::chrono::hours(24 * 400));
+}
+
+// Runs the fixed-clock announcer in ws.Dir without a terminal, COMSPEC naming doscmd.
+inline int RunAnnouncer(const Workspace& ws) {
+  RunOptions options;
+  options.Argv = {FixedClockProclam()};
+  options.Directory = ws.Dir;
+  options.Env = {"COMSPEC=" + Doscmd()};
+  options.StdoutFile = ws.Dir + ".announcer";
+  return RunWithoutTerminal(options);
+}
+
+// The lines of a CR LF text (the last line end dropped).
+inline std::vector<std::string> SplitCrLf(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// The messages of an import file, each as its lines without the end line.
+inline std::vector<std::vector<std::string>> ImportedMessages(std::string_view file) {
+  std::vector<std::vector<std::string>> messages(1);
+  for (std::string& line : SplitCrLf(file)) {
+    if (line == "\xFF")
+      messages.emplace_back();
+    else
+      messages.back().push_back(line);
+  }
+  messages.pop_back();
+  return messages;
+}
+
+// The body lines of an import message (after "PRIVATE" and "TEXT:") as a stored
+// message's text: each ended by CR.
+inline std::string BodyText(const std::vector<std::string>& message) {
+  std::string text;
+  std::size_t first = message.size() > 8 && message[8] == "TEXT:" ? 9 : 8;
+  for (std::size_t i = first; i < message.size(); ++i) text += message[i] + "\r";
+  return text;
 }
 
 }  // namespace msgbase_test

@@ -1,0 +1,229 @@
+// The adapters as programs: their files, statuses and messages, alone and under the
+// announcer and its command interpreter.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "msgbase_test_support.h"
+#include "stored_message.h"
+
+namespace {
+
+using namespace msgbase_test;
+
+StoredMessage Decoded(const std::string& path) {
+  StoredMessage message;
+  EXPECT_TRUE(DecodeMessage(ReadFileBytes(path), message)) << path;
+  return message;
+}
+
+TEST(MsgHigh, WritesTheHighestNumberAndCrLfIntoTheFile) {
+  Workspace ws = MakeWorkspace("msgbase-run");
+  for (const char* name : {"1.msg", "5.MSG", "12.msg", "notes.txt"})
+    WriteFileBytes(ws.Area + "/" + name, "x");
+  // An existing number file of another case is replaced, as on DOS.
+  WriteFileBytes(ws.Path("highnum.txt"), "999\r\n");
+  Outcome run = RunProgram({MsgHigh(), "area", "HIGHNUM.TXT"}, ws.Dir);
+  EXPECT_EQ(run.Status, 0) << run.Stderr;
+  EXPECT_EQ(run.Stderr, "");
+  EXPECT_EQ(ReadFileBytes(ws.Path("highnum.txt")), "12\r\n");
+  EXPECT_EQ(Names(ws.Dir), (std::vector<std::string>{"AREA", "highnum.txt"}));
+}
+
+TEST(MsgHigh, WritesZeroForAnEmptyArea) {
+  Workspace ws = MakeWorkspace("msgbase-run");
+  Outcome run = RunProgram({MsgHigh(), ws.Area, "HIGHNUM.TXT"}, ws.Dir);
+  EXPECT_EQ(run.Status, 0) << run.Stderr;
+  EXPECT_EQ(ReadFileBytes(ws.Path("HIGHNUM.TXT")), "0\r\n");
+}
+
+// A number file left from an earlier run would be read as if it were new; without one
+// the announcer stops before it touches its snapshot.
+TEST(MsgHigh, RemovesAnOldNumberFileWhenTheAreaIsMissing) {
+  Workspace ws = MakeWorkspace("msgbase-run");
+  WriteFileBytes(ws.Path("HIGHNUM.TXT"), "41\r\n");
+  Outcome run = RunProgram({MsgHigh(), "NOAREA", "HIGHNUM.TXT"}, ws.Dir);
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Stderr, "msghigh: the message area NOAREA: No such file or directory\n");
+  EXPECT_FALSE(std::filesystem::exists(ws.Path("HIGHNUM.TXT")));
+}
+
+TEST(Adapters, WithoutBothArgumentsShowTheirUsage) {
+  Workspace ws = MakeWorkspace("msgbase-run");
+  Outcome high = RunProgram({MsgHigh(), "AREA"}, ws.Dir);
+  EXPECT_EQ(high.Status, 2);
+  EXPECT_EQ(high.Stderr, "msghigh: usage: msghigh AREA FILE\n");
+  Outcome import = RunProgram({MsgImport()}, ws.Dir);
+  EXPECT_EQ(import.Status, 2);
+  EXPECT_EQ(import.Stderr, "msgimport: usage: msgimport AREA FILE\n");
+}
+
+TEST(MsgImport, PostsEachMessageAsTheNextFreeLowerCaseFile) {
+  Workspace ws = MakeWorkspace("msgbase-run");
+  WriteFileBytes(ws.Area + "/1.msg", "high-water mark");
+  WriteFileBytes(ws.Area + "/5.MSG", "older message");
+  ImportMessage second;
+  second.Subject = "NEW     TXT";
+  second.Privacy = "PUBLIC";
+  WriteFileBytes(ws.Path("FILEMESS.UTI"), ImportText({ImportMessage{}, second}));
+  Outcome run = RunProgram({MsgImport(), "area", "filemess.uti"}, ws.Dir);
+  EXPECT_EQ(run.Status, 0) << run.Stderr;
+  EXPECT_EQ(run.Stderr, "");
+  EXPECT_EQ(Names(ws.Area),
+            (std::vector<std::string>{"1.msg", "5.MSG", "6.msg", "7.msg"}));
+  EXPECT_EQ(ReadFileBytes(ws.Area + "/1.msg"), "high-water mark");
+  StoredMessage six = Decoded(ws.Area + "/6.msg");
+  EXPECT_EQ(six.Subject, "ALPHA    ZIP");
+  EXPECT_EQ(six.Attribute, kPrivate | kLocal);
+  StoredMessage seven = Decoded(ws.Area + "/7.msg");
+  EXPECT_EQ(seven.Subject, "NEW     TXT");
+  EXPECT_EQ(seven.Attribute, kLocal);
+  // The import file stays as it was.
+  EXPECT_EQ(ReadFileBytes(ws.Path("FILEMESS.UTI")),
+            ImportText({ImportMessage{}, second}));
+}
+
+struct RefusedRow {
+  const char* Name;
+  std::string Area;  // as passed
+  bool WriteImport;  // FILEMESS.UTI exists
+  std::string ImportBytes;
+  std::string Stderr;
+};
+
+class RefusedImportTest : public testing::TestWithParam<RefusedRow> {};
+
+const std::string kTwo = ImportText({ImportMessage{}, ImportMessage{}});  // 28 lines
+
+// The first n lines of a text of CR LF lines.
+std::string FirstLines(const std::string& text, int n) {
+  std::size_t end = 0;
+  for (int i = 0; i < n; ++i) end = text.find("\r\n", end) + 2;
+  return text.substr(0, end);
+}
+
+TEST_P(RefusedImportTest, PostsNothingAndSaysWhy) {
+  const RefusedRow& r = GetParam();
+  Workspace ws = MakeWorkspace("msgbase-run");
+  WriteFileBytes(ws.Area + "/1.msg", "high-water mark");
+  WriteFileBytes(ws.Area + "/5.msg", "older message");
+  if (r.WriteImport) WriteFileBytes(ws.Path("FILEMESS.UTI"), r.ImportBytes);
+  Outcome run = RunProgram({MsgImport(), r.Area, "FILEMESS.UTI"}, ws.Dir);
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Stderr, r.Stderr);
+  EXPECT_EQ(Names(ws.Area), (std::vector<std::string>{"1.msg", "5.msg"}));
+  EXPECT_EQ(ReadFileBytes(ws.Area + "/5.msg"), "older message");
+  // Mended, the file posts each of its messages once.
+  WriteFileBytes(ws.Path("FILEMESS.UTI"), kTwo);
+  Outcome again = RunProgram({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir);
+  EXPECT_EQ(again.Status, 0) << again.Stderr;
+  EXPECT_EQ(Names(ws.Area),
+            (std::vector<std::string>{"1.msg", "5.msg", "6.msg", "7.msg"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedImportTest,
+    testing::Values(
+        RefusedRow{"HeaderCutShort", "AREA", true, FirstLines(kTwo, 20),
+                   "msgimport: FILEMESS.UTI, message 2 (from line 15): the header is cut "
+                   "short after 6 of its 8 lines; no message posted\n"},
+        RefusedRow{"NoEndLine", "AREA", true, FirstLines(kTwo, 27),
+                   "msgimport: FILEMESS.UTI, message 2 (from line 15): no end line (the "
+                   "single byte 0xFF) before the end of the file; no message posted\n"},
+        RefusedRow{"BadDate", "AREA", true,
+                   kTwo + CrLf({"SYSOP", "PROCLAM V1.1", "A", "1", "0", "3/7/91", "09:05",
+                                "PRIVATE", "\xFF"}),
+                   "msgimport: FILEMESS.UTI, line 34: the date \"3/7/91\" is not "
+                   "MM/DD/YY; no message posted\n"},
+        RefusedRow{"MissingImportFile", "AREA", false, "",
+                   "msgimport: cannot read FILEMESS.UTI: file not found; no message "
+                   "posted\n"},
+        RefusedRow{"MissingArea", "NOAREA", true, kTwo,
+                   "msgimport: the message area NOAREA: No such file or directory; no "
+                   "message posted\n"}),
+    [](const testing::TestParamInfo<RefusedRow>& info) { return info.param.Name; });
+
+// A disk that fills up while the messages are written: the messages already written are
+// taken back, so the area is as before and a later run posts each message once.
+TEST(MsgImport, TakesBackItsMessagesWhenAWriteFails) {
+  Workspace ws = MakeWorkspace("msgbase-run");
+  WriteFileBytes(ws.Area + "/5.msg", "older message");
+  ImportMessage big;
+  big.Body = {std::string(3000, 'x')};
+  std::string import = ImportText({ImportMessage{}, ImportMessage{}, big});
+  WriteFileBytes(ws.Path("FILEMESS.UTI"), import);
+  Outcome full = RunProgram({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir, 2048);
+  EXPECT_EQ(full.Status, 1);
+  EXPECT_EQ(full.Stderr,
+            "msgimport: cannot write AREA/8.msg: File too large; no message posted\n");
+  EXPECT_EQ(Names(ws.Area), (std::vector<std::string>{"5.msg"}));
+  Outcome again = RunProgram({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir);
+  EXPECT_EQ(again.Status, 0) << again.Stderr;
+  EXPECT_EQ(Names(ws.Area),
+            (std::vector<std::string>{"5.msg", "6.msg", "7.msg", "8.msg"}));
+  EXPECT_EQ(Decoded(ws.Area + "/8.msg").Text, std::string(3000, 'x') + "\r");
+}
+
+struct CycleRow {
+  const char* Name;
+  int Version;
+  std::string AreaDir;   // the area's directory in the workspace
+  std::string AreaName;  // as PROCLAM.DEF's line 1 gives it
+};
+
+class AnnouncerCycleTest : public testing::TestWithParam<CycleRow> {};
+
+// The announcer calls the adapters through its command interpreter under the UTI names:
+// what it announces lands in the area, and the next run numbers on from it.
+TEST_P(AnnouncerCycleTest, PostsTheAnnouncementsAndNumbersOnFromTheArea) {
+  const CycleRow& r = GetParam();
+  Workspace ws = MakeWorkspace("msgbase-cycle");
+  std::string area = ws.Path(r.AreaDir);
+  std::filesystem::create_directories(area);
+  WriteFileBytes(area + "/1.msg", "high-water mark");
+  WriteFileBytes(area + "/2.msg", "older message");
+  SetUpAnnouncer(ws, r.AreaName, r.Version);
+  ASSERT_EQ(RunAnnouncer(ws), 0);
+  MakeThreeChanges(ws);
+  ASSERT_EQ(RunAnnouncer(ws), 0);
+
+  EXPECT_EQ(ReadFileBytes(ws.Path("HIGHNUM.TXT")), "2\r\n");
+  auto announced = ImportedMessages(ReadFileBytes(ws.Path("FILEMESS.UTI")));
+  ASSERT_EQ(announced.size(), 3u);
+  EXPECT_EQ(Names(area),
+            (std::vector<std::string>{"1.msg", "2.msg", "3.msg", "4.msg", "5.msg"}));
+  for (std::size_t i = 0; i < announced.size(); ++i) {
+    SCOPED_TRACE(i);
+    StoredMessage stored = Decoded(area + "/" + std::to_string(3 + i) + ".msg");
+    EXPECT_EQ(stored.To, "SYSOP");
+    EXPECT_EQ(stored.From, "PROCLAM V1.1");
+    EXPECT_EQ(stored.Subject, announced[i][2]);
+    EXPECT_EQ(stored.DateTime, "07 Mar 91  09:05:00");
+    EXPECT_EQ(stored.Attribute, kPrivate | kLocal);
+    EXPECT_EQ(stored.Text, BodyText(announced[i]));
+    // The announcer numbered its messages from the same highest number.
+    EXPECT_EQ(announced[i][3], std::to_string(3 + i));
+  }
+
+  WriteFileBytes(ws.Path("FILES/LATER.TXT"), "Another upload\n");
+  ASSERT_EQ(RunAnnouncer(ws), 0);
+  EXPECT_EQ(ReadFileBytes(ws.Path("HIGHNUM.TXT")), "5\r\n");
+  auto later = ImportedMessages(ReadFileBytes(ws.Path("FILEMESS.UTI")));
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_EQ(later[0][3], "6");
+  EXPECT_EQ(Decoded(area + "/6.msg").Subject, later[0][2]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configurations, AnnouncerCycleTest,
+    testing::Values(
+        // The area named in another case, found as DOS finds names.
+        CycleRow{"Version2", 2, "MSGAREA", "msgarea"},
+        // A host name with a blank reaches the adapters as two words.
+        CycleRow{"Version1BlankInName", 1, "msg area", "MSG AREA"}),
+    [](const testing::TestParamInfo<CycleRow>& info) { return info.param.Name; });
+
+}  // namespace
