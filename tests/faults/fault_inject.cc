@@ -3,7 +3,10 @@
 // crowded process would, and leaves every other call alone. Test-only.
 //
 //   FAULT_FILE   base name of the file (as the program names it when it opens it)
-//   FAULT_OP     open | read | write | close | unlink
+//   FAULT_OP     open | read | write | close | unlink | limit
+//                (limit: once the file is open, the open-file limit is lowered to the
+//                descriptors in use, so that the kernel refuses the next open with
+//                "too many open files"; programs started earlier keep their limit)
 //   FAULT_ERRNO  ENOSPC, EIO, EMFILE, EACCES, EROFS, ENOENT (or a number)
 //   FAULT_SKIP   opens (or deletes) of the file that pass untouched before the fault is
 //                armed; 0 when unset
@@ -17,6 +20,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdarg.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -26,7 +30,7 @@
 
 namespace {
 
-enum FaultOp { kNone, kOpen, kRead, kWrite, kClose, kUnlink };
+enum FaultOp { kNone, kOpen, kRead, kWrite, kClose, kUnlink, kLimit };
 
 constexpr int kMaxFd = 1024;
 
@@ -64,6 +68,7 @@ FaultOp OpByName(const char* name) {
   if (std::strcmp(name, "write") == 0) return kWrite;
   if (std::strcmp(name, "close") == 0) return kClose;
   if (std::strcmp(name, "unlink") == 0) return kUnlink;
+  if (std::strcmp(name, "limit") == 0) return kLimit;
   return kNone;
 }
 
@@ -109,6 +114,13 @@ bool OpenFails(const char* path, bool& arm) {
 }
 
 int AfterOpen(int fd, bool arm) {
+  if (fd >= 0 && arm && Plan.Op == kLimit) {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+      limit.rlim_cur = static_cast<rlim_t>(fd) + 1;
+      setrlimit(RLIMIT_NOFILE, &limit);
+    }
+  }
   if (fd >= 0 && fd < kMaxFd) {
     Armed[fd] = arm;
     Passed[fd] = 0;

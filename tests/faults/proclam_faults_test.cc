@@ -61,12 +61,10 @@ const std::string& CompleteMessages() {
 
 const std::string kNewSnapshot = CrLf(kListed);
 
-// Runs the fixed-clock announcer in the workspace with a fault, an open-file limit and
-// the given COMSPEC.
-int RunFaulty(const Workspace& ws, const Fault& fault, int limit,
-              const std::string& comspec) {
+// Runs the fixed-clock announcer in the workspace with a fault and the given COMSPEC.
+int RunFaulty(const Workspace& ws, const Fault& fault, const std::string& comspec) {
   RunOptions options;
-  options.Argv = LimitedArgv(FixedClockProgram(), limit);
+  options.Argv = {FixedClockProgram()};
   options.Directory = ws.Dir;
   options.Env = FaultEnv(fault);
   options.Env.push_back("COMSPEC=" + comspec);
@@ -97,7 +95,6 @@ struct FaultCase {
   const char* Name;
   bool FirstRun;
   Fault Injected;
-  int Limit;  // open-file limit, 0 for none
   Tweak Change;
   int Error;           // exit status and error number of the report; 0: a normal end
   Snap Snapshot;       // PROCLAM.DAT afterwards
@@ -237,7 +234,7 @@ TEST_P(ProclamFault, ReportStatusAndFilesLeft) {
   std::string comspec = RecordingComspec();
   Apply(ws, c.Change, comspec);
 
-  EXPECT_EQ(RunFaulty(ws, c.Injected, c.Limit, comspec), c.Error);
+  EXPECT_EQ(RunFaulty(ws, c.Injected, comspec), c.Error);
   if (c.Error != 0)
     ExpectFailureReport(ws, c.Error);
   else
@@ -270,155 +267,225 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, ProclamFault,
     ::testing::Values(
         // PROCLAM.DEF that cannot be opened counts as missing: the help text.
-        FaultCase{"ConfigOpenDenied", false, On("PROCLAM.DEF", "open", "EACCES"), 0,
+        FaultCase{"ConfigOpenDenied", false, On("PROCLAM.DEF", "open", "EACCES"),
                   kNoTweak, 0, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, -1},
-        FaultCase{"ConfigNoDescriptorLeft", false, On("PROCLAM.DEF", "open", "EMFILE"), 0,
+        FaultCase{"ConfigNoDescriptorLeft", false, On("PROCLAM.DEF", "open", "EMFILE"),
                   kNoTweak, 0, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, -1},
         // Reading PROCLAM.DEF fails: nothing changed.
-        FaultCase{"ConfigReadIoError", false, On("PROCLAM.DEF", "read", "EIO"), 0,
+        FaultCase{"ConfigReadIoError", false, On("PROCLAM.DEF", "read", "EIO"),
                   kNoTweak, 162, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, kMessageCount},
-        FaultCase{"ConfigReadIoErrorInLine2", false, On("PROCLAM.DEF", "read", "EIO", 0, 8), 0,
+        FaultCase{"ConfigReadIoErrorInLine2", false, On("PROCLAM.DEF", "read", "EIO", 0, 8),
                   kNoTweak, 162, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, kMessageCount},
-        FaultCase{"ConfigKernelIoError", false, {}, 0, kConfigIsKernelMemory, 162,
+        FaultCase{"ConfigKernelIoError", false, {}, kConfigIsKernelMemory, 162,
                   kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, -1},
         FaultCase{"ConfigOpenAfterExistenceTestNoDescriptor", false,
-                  On("PROCLAM.DEF", "open", "EMFILE", 1), 0, kNoTweak, 4, kPreviousSnap, 0,
+                  On("PROCLAM.DEF", "open", "EMFILE", 1), kNoTweak, 4, kPreviousSnap, 0,
                   kOldMess, 0, kNoCalls, false, kMessageCount},
         FaultCase{"ConfigOpenAfterExistenceTestGone", false,
-                  On("PROCLAM.DEF", "open", "ENOENT", 1), 0, kNoTweak, 2, kPreviousSnap, 0,
+                  On("PROCLAM.DEF", "open", "ENOENT", 1), kNoTweak, 2, kPreviousSnap, 0,
                   kOldMess, 0, kNoCalls, false, kMessageCount},
-        FaultCase{"ConfigCloseIoError", false, On("PROCLAM.DEF", "close", "EIO", 1), 0,
+        FaultCase{"ConfigCloseIoError", false, On("PROCLAM.DEF", "close", "EIO", 1),
                   kNoTweak, 162, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, kMessageCount},
         // FILEMESS.UTI cannot be created: nothing changed.
-        FaultCase{"MessageFileReadOnly", false, {}, 0, kMessageFileReadOnly, 5,
+        FaultCase{"MessageFileReadOnly", false, {}, kMessageFileReadOnly, 5,
                   kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, -1},
-        FaultCase{"MessageFileReadOnlyFileSystem", false, On("FILEMESS.UTI", "open", "EROFS"),
-                  0, kNoTweak, 5, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, kMessageCount},
-        FaultCase{"MessageFileDirectoryDenied", false, On("FILEMESS.UTI", "open", "EACCES"),
-                  0, kNoTweak, 5, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, kMessageCount},
-        FaultCase{"MessageFileNoDescriptor", false, On("FILEMESS.UTI", "open", "EMFILE"), 0,
+        FaultCase{"MessageFileReadOnlyFileSystem", false, On("FILEMESS.UTI", "open", "EROFS"), kNoTweak, 5, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, kMessageCount},
+        FaultCase{"MessageFileDirectoryDenied", false, On("FILEMESS.UTI", "open", "EACCES"), kNoTweak, 5, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, kMessageCount},
+        FaultCase{"MessageFileNoDescriptor", false, On("FILEMESS.UTI", "open", "EMFILE"),
                   kNoTweak, 4, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, kMessageCount},
-        FaultCase{"MessageFileNoRoomInDirectory", false, On("FILEMESS.UTI", "open", "ENOSPC"),
-                  0, kNoTweak, 101, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, kMessageCount},
+        FaultCase{"MessageFileNoRoomInDirectory", false, On("FILEMESS.UTI", "open", "ENOSPC"), kNoTweak, 101, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, kMessageCount},
         // The HIGH step fails: FILEMESS.UTI empty, the previous snapshot untouched, so
         // the next run finds every change again.
-        FaultCase{"HighNumOpenDenied", false, On("HIGHNUM.TXT", "open", "EACCES"), 0,
+        FaultCase{"HighNumOpenDenied", false, On("HIGHNUM.TXT", "open", "EACCES"),
                   kNoTweak, 5, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false, kMessageCount},
-        FaultCase{"HighNumNoDescriptor", false, On("HIGHNUM.TXT", "open", "EMFILE"), 0,
+        FaultCase{"HighNumNoDescriptor", false, On("HIGHNUM.TXT", "open", "EMFILE"),
                   kNoTweak, 4, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false, kMessageCount},
-        FaultCase{"HighNumReadIoError", false, On("HIGHNUM.TXT", "read", "EIO"), 0, kNoTweak,
+        FaultCase{"HighNumReadIoError", false, On("HIGHNUM.TXT", "read", "EIO"), kNoTweak,
                   162, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false, kMessageCount},
-        FaultCase{"HighNumReadIoErrorInNumber", false, On("HIGHNUM.TXT", "read", "EIO", 0, 1),
-                  0, kNoTweak, 162, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false,
+        FaultCase{"HighNumReadIoErrorInNumber", false, On("HIGHNUM.TXT", "read", "EIO", 0, 1), kNoTweak, 162, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false,
                   kMessageCount},
-        FaultCase{"HighNumKernelIoError", false, {}, 0, kHighNumIsKernelMemory, 162,
+        FaultCase{"HighNumKernelIoError", false, {}, kHighNumIsKernelMemory, 162,
                   kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false, -1},
-        FaultCase{"HighNumCloseIoError", false, On("HIGHNUM.TXT", "close", "EIO"), 0,
+        FaultCase{"HighNumCloseIoError", false, On("HIGHNUM.TXT", "close", "EIO"),
                   kNoTweak, 162, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false,
                   kMessageCount},
         // Loading the previous snapshot fails before it is deleted: it stays.
         FaultCase{"PreviousOpenNoDescriptor", false,
-                  On("PROCLAM.DAT", "open", "EMFILE", kLoadOpen), 0, kNoTweak, 4,
+                  On("PROCLAM.DAT", "open", "EMFILE", kLoadOpen), kNoTweak, 4,
                   kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false, kMessageCount},
-        FaultCase{"PreviousReadIoError", false, On("PROCLAM.DAT", "read", "EIO", kLoadOpen),
-                  0, kNoTweak, 162, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false,
+        FaultCase{"PreviousReadIoError", false, On("PROCLAM.DAT", "read", "EIO", kLoadOpen), kNoTweak, 162, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false,
                   kMessageCount},
         FaultCase{"PreviousReadIoErrorInLine2", false,
-                  On("PROCLAM.DAT", "read", "EIO", kLoadOpen, 50), 0, kNoTweak, 162,
+                  On("PROCLAM.DAT", "read", "EIO", kLoadOpen, 50), kNoTweak, 162,
                   kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false, kMessageCount},
-        FaultCase{"PreviousKernelIoError", false, {}, 0, kPreviousIsKernelMemory, 162,
+        FaultCase{"PreviousKernelIoError", false, {}, kPreviousIsKernelMemory, 162,
                   kSnapNotChecked, 0, kEmptyMess, 0, kHighOnly, false, -1},
-        FaultCase{"PreviousCloseIoError", false, On("PROCLAM.DAT", "close", "EIO", kLoadOpen),
-                  0, kNoTweak, 162, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false,
+        FaultCase{"PreviousCloseIoError", false, On("PROCLAM.DAT", "close", "EIO", kLoadOpen), kNoTweak, 162, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false,
                   kMessageCount},
-        FaultCase{"PreviousDeleteIoError", false, On("PROCLAM.DAT", "unlink", "EIO"), 0,
+        FaultCase{"PreviousDeleteIoError", false, On("PROCLAM.DAT", "unlink", "EIO"),
                   kNoTweak, 162, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false,
                   kMessageCount},
         FaultCase{"PreviousDeleteReadOnlyFileSystem", false,
-                  On("PROCLAM.DAT", "unlink", "EROFS"), 0, kNoTweak, 5, kPreviousSnap, 0,
+                  On("PROCLAM.DAT", "unlink", "EROFS"), kNoTweak, 5, kPreviousSnap, 0,
                   kEmptyMess, 0, kHighOnly, false, kMessageCount},
         // After the delete and before the new snapshot exists: no snapshot, and the next
         // run is a first run that announces nothing.
-        FaultCase{"NoComspecLaterRun", false, {}, 0, kNoComspec, 2, kNoSnap, 0, kEmptyMess,
+        FaultCase{"NoComspecLaterRun", false, {}, kNoComspec, 2, kNoSnap, 0, kEmptyMess,
                   0, kNoCalls, false, 0},
-        FaultCase{"ComspecNamesNoProgram", false, {}, 0, kComspecNamesNothing, 2, kNoSnap, 0,
+        FaultCase{"ComspecNamesNoProgram", false, {}, kComspecNamesNothing, 2, kNoSnap, 0,
                   kEmptyMess, 0, kNoCalls, false, 0},
-        FaultCase{"ListingIsDirectory", false, {}, 0, kListingIsDirectory, 5, kNoSnap, 0,
+        FaultCase{"ListingIsDirectory", false, {}, kListingIsDirectory, 5, kNoSnap, 0,
                   kEmptyMess, 0, kHighAndDir, true, -1},
-        FaultCase{"ListingOpenDenied", false, On("PROCLAM.DIR", "open", "EACCES"), 0,
+        FaultCase{"ListingOpenDenied", false, On("PROCLAM.DIR", "open", "EACCES"),
                   kNoTweak, 5, kNoSnap, 0, kEmptyMess, 0, kHighAndDir, true, 0},
-        FaultCase{"ListingOpenNoDescriptor", false, On("PROCLAM.DIR", "open", "EMFILE"), 0,
+        FaultCase{"ListingOpenNoDescriptor", false, On("PROCLAM.DIR", "open", "EMFILE"),
                   kNoTweak, 4, kNoSnap, 0, kEmptyMess, 0, kHighAndDir, true, 0},
-        // Five descriptors: FILEMESS.UTI and the listing hold the last two, so the
-        // snapshot cannot be created.
-        FaultCase{"SnapshotCreateOverOpenFileLimit", false, {}, 5, kNoTweak, 4, kNoSnap, 0,
-                  kEmptyMess, 0, kHighAndDir, true, 0},
+        // The kernel's open-file limit reached once the listing is open: the snapshot
+        // cannot be created.
+        FaultCase{"SnapshotCreateOverOpenFileLimit", false, On("PROCLAM.DIR", "limit", "0"), kNoTweak, 4, kNoSnap, 0, kEmptyMess, 0, kHighAndDir, true, 0},
         FaultCase{"SnapshotCreateReadOnlyFileSystem", false,
-                  On("PROCLAM.DAT", "open", "EROFS", kCreateOpen), 0, kNoTweak, 5, kNoSnap, 0,
+                  On("PROCLAM.DAT", "open", "EROFS", kCreateOpen), kNoTweak, 5, kNoSnap, 0,
                   kEmptyMess, 0, kHighAndDir, true, 0},
         FaultCase{"SnapshotCreateNoRoomInDirectory", false,
-                  On("PROCLAM.DAT", "open", "ENOSPC", kCreateOpen), 0, kNoTweak, 101, kNoSnap,
+                  On("PROCLAM.DAT", "open", "ENOSPC", kCreateOpen), kNoTweak, 101, kNoSnap,
                   0, kEmptyMess, 0, kHighAndDir, true, 0},
         // Inside the listing, after the snapshot was created: an incomplete snapshot,
         // which the next run compares against.
-        FaultCase{"ListingReadIoError", false, On("PROCLAM.DIR", "read", "EIO"), 0, kNoTweak,
+        FaultCase{"ListingReadIoError", false, On("PROCLAM.DIR", "read", "EIO"), kNoTweak,
                   162, kNewSnapPrefix, 0, kEmptyMess, 0, kHighAndDir, true, 7},
-        FaultCase{"ListingKernelIoError", false, {}, 0, kListingIsKernelMemory, 162,
+        FaultCase{"ListingKernelIoError", false, {}, kListingIsKernelMemory, 162,
                   kNewSnapPrefix, 0, kEmptyMess, 0, kHighAndDir, true, -1},
         FaultCase{"SnapshotWriteDiskFull", false,
-                  On("PROCLAM.DAT", "write", "ENOSPC", kCreateOpen), 0, kNoTweak, 101,
+                  On("PROCLAM.DAT", "write", "ENOSPC", kCreateOpen), kNoTweak, 101,
                   kNewSnapPrefix, 0, kEmptyMess, 0, kHighAndDir, true, 7},
         FaultCase{"SnapshotWriteDiskFullInLine4", false,
-                  On("PROCLAM.DAT", "write", "ENOSPC", kCreateOpen, 150), 0, kNoTweak, 101,
+                  On("PROCLAM.DAT", "write", "ENOSPC", kCreateOpen, 150), kNoTweak, 101,
                   kNewSnapPrefix, 150, kEmptyMess, 0, kHighAndDir, true, 4},
         FaultCase{"SnapshotWriteIoError", false,
-                  On("PROCLAM.DAT", "write", "EIO", kCreateOpen, 128), 0, kNoTweak, 162,
+                  On("PROCLAM.DAT", "write", "EIO", kCreateOpen, 128), kNoTweak, 162,
                   kNewSnapPrefix, 128, kEmptyMess, 0, kHighAndDir, true, 4},
         // The snapshot is complete from here on: the next run does not find the changes
         // again, and FILEMESS.UTI is not imported.
         FaultCase{"SnapshotCloseIoError", false,
-                  On("PROCLAM.DAT", "close", "EIO", kCreateOpen), 0, kNoTweak, 162, kNewSnap, 0,
+                  On("PROCLAM.DAT", "close", "EIO", kCreateOpen), kNoTweak, 162, kNewSnap, 0,
                   kEmptyMess, 0, kHighAndDir, true, 0},
-        FaultCase{"ListingCloseIoError", false, On("PROCLAM.DIR", "close", "EIO"), 0,
+        FaultCase{"ListingCloseIoError", false, On("PROCLAM.DIR", "close", "EIO"),
                   kNoTweak, 162, kNewSnap, 0, kEmptyMess, 0, kHighAndDir, true, 0},
-        FaultCase{"ListingDeleteReadOnly", false, {}, 0, kListingReadOnly, 5, kNewSnap, 0,
+        FaultCase{"ListingDeleteReadOnly", false, {}, kListingReadOnly, 5, kNewSnap, 0,
                   kEmptyMess, 0, kHighAndDir, true, -1},
-        FaultCase{"ListingDeleteIoError", false, On("PROCLAM.DIR", "unlink", "EIO"), 0,
+        FaultCase{"ListingDeleteIoError", false, On("PROCLAM.DIR", "unlink", "EIO"),
                   kNoTweak, 162, kNewSnap, 0, kEmptyMess, 0, kHighAndDir, true, 0},
         FaultCase{"NewSnapshotOpenNoDescriptor", false,
-                  On("PROCLAM.DAT", "open", "EMFILE", kWalkOpen), 0, kNoTweak, 4, kNewSnap, 0,
+                  On("PROCLAM.DAT", "open", "EMFILE", kWalkOpen), kNoTweak, 4, kNewSnap, 0,
                   kEmptyMess, 0, kHighAndDir, false, 0},
         FaultCase{"NewSnapshotReadIoError", false,
-                  On("PROCLAM.DAT", "read", "EIO", kWalkOpen), 0, kNoTweak, 162, kNewSnap, 0,
+                  On("PROCLAM.DAT", "read", "EIO", kWalkOpen), kNoTweak, 162, kNewSnap, 0,
                   kEmptyMess, 0, kHighAndDir, false, 0},
         // Three lines of the new snapshot read (ALPHA, KEEP, NEW1): two messages went
         // into the buffer, of which only whole 128-byte blocks reached the disk.
         FaultCase{"NewSnapshotReadIoErrorInLine4", false,
-                  On("PROCLAM.DAT", "read", "EIO", kWalkOpen, 129), 0, kNoTweak, 162, kNewSnap,
+                  On("PROCLAM.DAT", "read", "EIO", kWalkOpen, 129), kNoTweak, 162, kNewSnap,
                   0, kMessFlushed, 2, kHighAndDir, false, 0},
         FaultCase{"NewSnapshotCloseIoError", false,
-                  On("PROCLAM.DAT", "close", "EIO", kWalkOpen), 0, kNoTweak, 162, kNewSnap, 0,
+                  On("PROCLAM.DAT", "close", "EIO", kWalkOpen), kNoTweak, 162, kNewSnap, 0,
                   kMessFlushed, kMessageCount, kHighAndDir, false, 0},
-        FaultCase{"MessageWriteDiskFull", false, On("FILEMESS.UTI", "write", "ENOSPC"), 0,
+        FaultCase{"MessageWriteDiskFull", false, On("FILEMESS.UTI", "write", "ENOSPC"),
                   kNoTweak, 101, kNewSnap, 0, kMessPrefix, 0, kHighAndDir, false, 0},
-        FaultCase{"MessageWriteIoError", false, On("FILEMESS.UTI", "write", "EIO"), 0,
+        FaultCase{"MessageWriteIoError", false, On("FILEMESS.UTI", "write", "EIO"),
                   kNoTweak, 162, kNewSnap, 0, kMessPrefix, 0, kHighAndDir, false, 0},
-        FaultCase{"MessageCloseIoError", false, On("FILEMESS.UTI", "close", "EIO"), 0,
+        FaultCase{"MessageCloseIoError", false, On("FILEMESS.UTI", "close", "EIO"),
                   kNoTweak, 162, kNewSnap, 0, kAllMess, 0, kHighAndDir, false, 0},
         // A later run whose old listing stands in for the missing interpreter: the run
         // ends normally, and no outside program ran.
-        FaultCase{"StaleListingWithoutComspec", false, {}, 0, kStaleListing, 0, kNewSnap, 0,
+        FaultCase{"StaleListingWithoutComspec", false, {}, kStaleListing, 0, kNewSnap, 0,
                   kAllMess, 0, kNoCalls, false, 0},
         // First runs.
-        FaultCase{"FirstRunMessageCloseIoError", true, On("FILEMESS.UTI", "close", "EIO"), 0,
+        FaultCase{"FirstRunMessageCloseIoError", true, On("FILEMESS.UTI", "close", "EIO"),
                   kNoTweak, 162, kNoSnap, 0, kEmptyMess, 0, kNoCalls, false, 0},
         FaultCase{"FirstRunSnapshotCreateReadOnlyFileSystem", true,
-                  On("PROCLAM.DAT", "open", "EROFS"), 0, kNoTweak, 5, kNoSnap, 0, kEmptyMess,
+                  On("PROCLAM.DAT", "open", "EROFS"), kNoTweak, 5, kNoSnap, 0, kEmptyMess,
                   0, kDirOnly, true, 0},
         FaultCase{"FirstRunSnapshotWriteDiskFull", true,
-                  On("PROCLAM.DAT", "write", "ENOSPC", 1, 100), 0, kNoTweak, 101,
+                  On("PROCLAM.DAT", "write", "ENOSPC", 1, 100), kNoTweak, 101,
                   kNewSnapPrefix, 100, kEmptyMess, 0, kDirOnly, true, 5}),
     [](const auto& info) { return std::string(info.param.Name); });
 // clang-format on
+
+// A full disk (or a failing drive) while FILEMESS.UTI is written, at every kind of
+// place: the file keeps exactly the bytes the disk took, no import runs, and the next
+// run finds nothing new, since the new snapshot was complete before the first message.
+struct DiskFullCase {
+  const char* Name;
+  int Messages;    // the disk takes the bytes of this many complete messages...
+  long long Plus;  // ...and so many more (negative: fewer)
+  const char* Errno;
+  int Error;
+};
+
+void PrintTo(const DiskFullCase& c, std::ostream* os) { *os << c.Name; }
+
+class MessageFileDiskFull : public ::testing::TestWithParam<DiskFullCase> {};
+
+TEST_P(MessageFileDiskFull, KeepsWhatReachedTheDiskAndNothingIsAnnouncedTwice) {
+  const DiskFullCase& c = GetParam();
+  const std::string& complete = CompleteMessages();
+  ASSERT_GT(complete.size(), 4 * 128u);
+  long long taken = static_cast<long long>(MessageEnd(complete, c.Messages)) + c.Plus;
+  ASSERT_GE(taken, 0);
+  ASSERT_LT(taken, static_cast<long long>(complete.size()));
+  Workspace ws = MakeWorkspace(c.Name);
+  SetUpRun(ws, false);
+
+  EXPECT_EQ(
+      RunFaulty(ws, On("FILEMESS.UTI", "write", c.Errno, 0, taken), RecordingComspec()),
+      c.Error);
+  ExpectFailureReport(ws, c.Error);
+  EXPECT_EQ(ws.Read("FILEMESS.UTI"), complete.substr(0, static_cast<std::size_t>(taken)));
+  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), kNewSnapshot);
+  EXPECT_EQ(ws.Read("CALLS.LOG"), kHighCall + kDirCall);
+  EXPECT_FALSE(ws.Exists("PROCLAM.DIR"));
+
+  std::filesystem::remove(ws.Path("CALLS.LOG"));
+  EXPECT_EQ(RunRecorded(ws), 0);
+  EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
+  EXPECT_EQ(ws.Read("CALLS.LOG"), kHighCall + kDirCall);
+  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), kNewSnapshot);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, MessageFileDiskFull,
+    ::testing::Values(DiskFullCase{"FirstBlock", 0, 0, "ENOSPC", 101},
+                      DiskFullCase{"OneByte", 0, 1, "ENOSPC", 101},
+                      DiskFullCase{"InFirstBlock", 0, 127, "ENOSPC", 101},
+                      DiskFullCase{"OneBlock", 0, 128, "ENOSPC", 101},
+                      DiskFullCase{"OneBlockAndOneByte", 0, 129, "ENOSPC", 101},
+                      DiskFullCase{"TwoBlocks", 0, 256, "ENOSPC", 101},
+                      DiskFullCase{"AfterFirstMessage", 1, 0, "ENOSPC", 101},
+                      DiskFullCase{"InSecondMessage", 1, 40, "ENOSPC", 101},
+                      DiskFullCase{"BeforeLastMessage", kMessageCount - 1, 0, "ENOSPC",
+                                   101},
+                      // The last bytes go out when the file is closed.
+                      DiskFullCase{"AtClose", kMessageCount, -1, "ENOSPC", 101},
+                      DiskFullCase{"LastBlockAtClose", kMessageCount, -5, "ENOSPC", 101},
+                      DiskFullCase{"DriveFailsInFirstBlock", 0, 0, "EIO", 162},
+                      DiskFullCase{"DriveFailsInThirdMessage", 2, 60, "EIO", 162},
+                      DiskFullCase{"DriveFailsAtClose", kMessageCount, -1, "EIO", 162},
+                      DiskFullCase{"QuotaFull", 3, 0, "EDQUOT", 101}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A disk that takes exactly what is written is no failure: the messages are imported.
+TEST(MessageFileDiskFull, ExactlyFullDiskIsNoFailure) {
+  const std::string& complete = CompleteMessages();
+  Workspace ws = MakeWorkspace("ExactlyFull");
+  SetUpRun(ws, false);
+  EXPECT_EQ(RunFaulty(ws,
+                      On("FILEMESS.UTI", "write", "ENOSPC", 0,
+                         static_cast<long long>(complete.size())),
+                      RecordingComspec()),
+            0);
+  EXPECT_EQ(ReadFileBytes(ws.Stdout), "");
+  EXPECT_EQ(ws.Read("FILEMESS.UTI"), complete);
+  EXPECT_EQ(ws.Read("CALLS.LOG"), kHighCall + kDirCall + kImportCall);
+}
 
 }  // namespace
