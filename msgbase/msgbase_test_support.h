@@ -110,9 +110,11 @@ struct Outcome {
 
 // Runs argv (argv[0] the program's path) in dir with standard input from /dev/null,
 // standard output and error kept; file_limit > 0 caps the size of every file the
-// program writes (RLIMIT_FSIZE), as a nearly full disk would.
+// program writes (RLIMIT_FSIZE), as a nearly full disk would; env entries "NAME=value"
+// are set and "NAME" alone is removed.
 inline Outcome RunProgram(const std::vector<std::string>& argv, const std::string& dir,
-                          long long file_limit = 0) {
+                          long long file_limit = 0,
+                          const std::vector<std::string>& env = {}) {
   Outcome outcome;
   std::string out = dir + "/../" + std::filesystem::path(dir).filename().string();
   std::string out_path = out + ".stdout", err_path = out + ".stderr";
@@ -129,6 +131,13 @@ inline Outcome RunProgram(const std::vector<std::string>& argv, const std::strin
     dup2(in, 0);
     dup2(o, 1);
     dup2(e, 2);
+    for (const std::string& entry : env) {
+      std::size_t equals = entry.find('=');
+      if (equals == std::string::npos)
+        unsetenv(entry.c_str());
+      else
+        setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
     if (file_limit > 0) {
       rlimit limit{static_cast<rlim_t>(file_limit), static_cast<rlim_t>(file_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
