@@ -488,4 +488,43 @@ TEST(MessageFileDiskFull, ExactlyFullDiskIsNoFailure) {
   EXPECT_EQ(ws.Read("CALLS.LOG"), kHighCall + kDirCall + kImportCall);
 }
 
+// The drive fails while the listing is read, after some of its file lines: the new
+// snapshot holds the whole 128-byte blocks of the lines copied before the failure.
+struct ListingFaultCase {
+  const char* Name;
+  int LinesRead;  // file lines read whole, with the first character after them
+};
+
+void PrintTo(const ListingFaultCase& c, std::ostream* os) { *os << c.Name; }
+
+class ListingReadFails : public ::testing::TestWithParam<ListingFaultCase> {};
+
+TEST_P(ListingReadFails, SnapshotKeepsTheBlocksWrittenBefore) {
+  const ListingFaultCase& c = GetParam();
+  Workspace ws = MakeWorkspace(c.Name);
+  SetUpRun(ws, false);
+  std::string listing = ws.Read("LISTING.FIX");
+  std::size_t first = listing.find(kListed[0]);
+  ASSERT_NE(first, std::string::npos);
+  std::size_t copied = 0;
+  for (int i = 0; i < c.LinesRead; ++i)
+    copied += kListed[static_cast<std::size_t>(i)].size() + 2;
+  long long after = static_cast<long long>(first + copied) + 1;
+
+  EXPECT_EQ(RunFaulty(ws, On("PROCLAM.DIR", "read", "EIO", 0, after), RecordingComspec()),
+            162);
+  ExpectFailureReport(ws, 162);
+  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), Flushed(kNewSnapshot, copied));
+  EXPECT_EQ(ws.Read("PROCLAM.DIR"), listing);
+  EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
+  EXPECT_EQ(ws.Read("CALLS.LOG"), kHighCall + kDirCall);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ListingReadFails,
+                         ::testing::Values(ListingFaultCase{"InFirstFileLine", 0},
+                                           ListingFaultCase{"InFourthFileLine", 3},
+                                           ListingFaultCase{"InFifthFileLine", 4},
+                                           ListingFaultCase{"InSummaryLine", 7}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 }  // namespace
