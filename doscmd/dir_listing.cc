@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "bounded_text.h"
@@ -22,12 +24,18 @@ constexpr long long kLargestDecimalSize = 999999999;
 constexpr char kBase62[] =
     "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
+// One listed entry; its name lies in the directory's name store, so that a directory of
+// many entries takes 24 bytes an entry and its names' bytes.
 struct HostEntry {
-  std::string Name;
+  std::uint32_t NameStart = 0;
+  std::uint8_t NameLength = 0;  // a host name has at most 255 bytes
   bool IsDirectory = false;
   long long Size = 0;
   std::time_t Mtime = 0;
 };
+
+// What has gathered of the listing is written out at this size.
+constexpr std::size_t kListingChunk = 65536;
 
 std::string Padded(std::string_view text, std::size_t width) {
   std::string out(text);
@@ -60,9 +68,13 @@ void AppendHeader(const std::string& shown_path, std::string& out) {
   out += kLineEnd;
 }
 
+std::string_view NameOf(const HostEntry& e, const std::string& names) {
+  return std::string_view(names).substr(e.NameStart, e.NameLength);
+}
+
 // Every entry that is not hidden and is (or links to) a regular file or a directory,
-// one fstatat each.
-std::vector<HostEntry> ReadEntries(DIR* dir) {
+// one fstatat each, in byte order of their names; the names go into names.
+std::vector<HostEntry> ReadEntries(DIR* dir, std::string& names) {
   std::vector<HostEntry> entries;
   int fd = dirfd(dir);
   while (dirent* e = readdir(dir)) {
@@ -71,15 +83,96 @@ std::vector<HostEntry> ReadEntries(DIR* dir) {
     if (fstatat(fd, e->d_name, &st, 0) != 0) continue;  // a dangling link, or gone
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
     HostEntry entry;
-    entry.Name = e->d_name;
+    std::string_view name(e->d_name);
+    entry.NameStart = static_cast<std::uint32_t>(names.size());
+    entry.NameLength = static_cast<std::uint8_t>(name.size());
+    names += name;
     entry.IsDirectory = S_ISDIR(st.st_mode);
     entry.Size = static_cast<long long>(st.st_size);
     entry.Mtime = st.st_mtime;
-    entries.push_back(std::move(entry));
+    entries.push_back(entry);
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const HostEntry& a, const HostEntry& b) { return a.Name < b.Name; });
+  std::sort(entries.begin(), entries.end(), [&](const HostEntry& a, const HostEntry& b) {
+    return NameOf(a, names) < NameOf(b, names);
+  });
   return entries;
+}
+
+// Writes out what has gathered in out when fd is given and a chunk is full (or at the
+// end); after a failed write nothing more is written and failed stays set.
+void Spill(std::string& out, int fd, bool at_end, bool& failed) {
+  if (fd < 0 || (!at_end && out.size() < kListingChunk)) return;
+  std::string_view bytes = out;
+  while (!failed && !bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) failed = true;
+    if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  out.clear();
+}
+
+// The listing into out, or with fd given, through out into fd.
+int List(std::string_view dos_path, std::string& out, int out_fd, bool& failed) {
+  std::string host_path = dos_path.empty() ? std::string(".") : ResolvePath(dos_path);
+  AppendHeader(AbsolutePath(host_path), out);
+
+  int fd = open(host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+  if (dir == nullptr) {
+    if (fd >= 0) close(fd);
+    out += "File not found";
+    out += kLineEnd;
+    Spill(out, out_fd, true, failed);
+    return 1;
+  }
+  std::string names;
+  std::vector<HostEntry> entries = ReadEntries(dir, names);
+  std::vector<PackedShortName> short_names;
+  {
+    std::vector<std::string_view> views;
+    views.reserve(entries.size());
+    for (const HostEntry& e : entries) views.push_back(NameOf(e, names));
+    short_names = AssignPackedShortNames(views);
+  }
+
+  if (out_fd < 0) out.reserve(out.size() + 64 * (entries.size() + 4));
+  struct stat self, parent;
+  bool have_self = fstat(fd, &self) == 0;
+  bool have_parent = fstatat(fd, "..", &parent, 0) == 0;
+  bool root = have_self && have_parent && self.st_dev == parent.st_dev &&
+              self.st_ino == parent.st_ino;
+  if (!root) {
+    ShortName dot{".", "", false};
+    out += EntryLine(dot, true, 0, have_self ? self.st_mtime : 0, "");
+    out += kLineEnd;
+    ShortName dot_dot{"..", "", false};
+    out += EntryLine(dot_dot, true, 0, have_parent ? parent.st_mtime : 0, "");
+    out += kLineEnd;
+  }
+  long long files = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const HostEntry& e = entries[i];
+    out += EntryLine(Unpacked(short_names[i]), e.IsDirectory, e.Size, e.Mtime,
+                     NameOf(e, names));
+    out += kLineEnd;
+    if (!e.IsDirectory) ++files;
+    Spill(out, out_fd, false, failed);
+  }
+  struct statvfs fs;
+  long long free_bytes = 0;
+  if (fstatvfs(fd, &fs) == 0) {
+    free_bytes =
+        static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize);
+  }
+  closedir(dir);
+  out += Field(files, 9);
+  out += " File(s) ";
+  out += Field(free_bytes, 10);
+  out += " bytes free";
+  out += kLineEnd;
+  Spill(out, out_fd, true, failed);
+  return 0;
 }
 
 }  // namespace
@@ -129,55 +222,13 @@ std::string EntryLine(const ShortName& short_name, bool is_directory, long long 
 }
 
 int ListDirectory(std::string_view dos_path, std::string& out) {
-  std::string host_path = dos_path.empty() ? std::string(".") : ResolvePath(dos_path);
-  AppendHeader(AbsolutePath(host_path), out);
+  bool failed = false;
+  return List(dos_path, out, -1, failed);
+}
 
-  int fd = open(host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
-  if (dir == nullptr) {
-    if (fd >= 0) close(fd);
-    out += "File not found";
-    out += kLineEnd;
-    return 1;
-  }
-  std::vector<HostEntry> entries = ReadEntries(dir);
-  std::vector<std::string> names;
-  names.reserve(entries.size());
-  for (const HostEntry& e : entries) names.push_back(e.Name);
-  std::vector<ShortName> short_names = AssignShortNames(names);
-
-  out.reserve(out.size() + 64 * (entries.size() + 4));
-  struct stat self, parent;
-  bool have_self = fstat(fd, &self) == 0;
-  bool have_parent = fstatat(fd, "..", &parent, 0) == 0;
-  bool root = have_self && have_parent && self.st_dev == parent.st_dev &&
-              self.st_ino == parent.st_ino;
-  if (!root) {
-    ShortName dot{".", "", false};
-    out += EntryLine(dot, true, 0, have_self ? self.st_mtime : 0, "");
-    out += kLineEnd;
-    ShortName dot_dot{"..", "", false};
-    out += EntryLine(dot_dot, true, 0, have_parent ? parent.st_mtime : 0, "");
-    out += kLineEnd;
-  }
-  long long files = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const HostEntry& e = entries[i];
-    out += EntryLine(short_names[i], e.IsDirectory, e.Size, e.Mtime, e.Name);
-    out += kLineEnd;
-    if (!e.IsDirectory) ++files;
-  }
-  struct statvfs fs;
-  long long free_bytes = 0;
-  if (fstatvfs(fd, &fs) == 0) {
-    free_bytes =
-        static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize);
-  }
-  closedir(dir);
-  out += Field(files, 9);
-  out += " File(s) ";
-  out += Field(free_bytes, 10);
-  out += " bytes free";
-  out += kLineEnd;
-  return 0;
+int WriteDirectoryListing(std::string_view dos_path, int fd) {
+  std::string out;
+  bool failed = false;
+  int status = List(dos_path, out, fd, failed);
+  return failed ? -1 : status;
 }

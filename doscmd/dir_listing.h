@@ -32,3 +32,8 @@ std::string EntryLine(const ShortName& short_name, bool is_directory, long long 
 // name; empty is the current directory) to out. Returns 0; 1 when it is not a directory
 // that can be read, and the listing then ends with "File not found" after the header.
 int ListDirectory(std::string_view dos_path, std::string& out);
+
+// The same listing written to fd as it is made, in chunks of 64 KiB, so that a large
+// directory is never held whole. Returns what ListDirectory returns; -1 when fd took
+// fewer bytes than written (a full disk), and then nothing more is written.
+int WriteDirectoryListing(std::string_view dos_path, int fd);

@@ -1,10 +1,12 @@
 #include "dir_listing.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <ostream>
 #include <set>
 
 #include "doscmd_test_util.h"
@@ -409,6 +411,71 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DateTimeFieldTest, UnrepresentableTimeKeepsTheColumns) {
   EXPECT_EQ(DateTimeField(std::numeric_limits<std::time_t>::max()), "   0-00-00   0:00a");
+}
+
+}  // namespace
+
+namespace {
+
+// The listing without the free-space figure, which other writers on the disk change.
+std::string WithoutFreeSpace(const std::string& listing) {
+  return listing.substr(0, listing.rfind(" File(s) "));
+}
+
+struct WrittenCase {
+  const char* Name;
+  int Files;
+};
+
+void PrintTo(const WrittenCase& c, std::ostream* os) { *os << c.Name; }
+
+class WrittenListingTest : public DirListingTest,
+                           public testing::WithParamInterface<WrittenCase> {};
+
+// The listing written as it is made, in chunks, is the listing made whole: with long
+// names, names that fold to one 8.3 name, and more than one chunk.
+TEST_P(WrittenListingTest, IsTheListingMadeWhole) {
+  for (int i = 0; i < GetParam().Files; ++i) {
+    std::string name = i % 7 == 3 ? "upload number " + std::to_string(i) + ".tar.gz"
+                                  : "F" + std::to_string(i) + ".ZIP";
+    MakeFile(name, i * 977, Utc(1991, 3, 5, i % 24, i % 60));
+  }
+  if (GetParam().Files > 0) {
+    MakeFile("readme.txt", 1, Utc(1991, 3, 5, 10, 15));
+    MakeFile("README.TXT", 2, Utc(1991, 3, 5, 10, 15));
+  }
+  std::string out_path = base_ + "/listing.out";
+  int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(WriteDirectoryListing(dir_, fd), 0);
+  close(fd);
+  std::string written = ReadFileBytes(out_path);
+  std::string whole = List();
+  EXPECT_EQ(WithoutFreeSpace(written), WithoutFreeSpace(whole));
+  EXPECT_EQ(written.substr(written.size() - 12), "bytes free\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WrittenListingTest,
+                         testing::Values(WrittenCase{"Empty", 0}, WrittenCase{"Few", 5},
+                                         WrittenCase{"SeveralChunks", 4000}));
+
+TEST_F(DirListingTest, WrittenListingOfAMissingDirectoryIsFileNotFound) {
+  std::string out_path = base_ + "/listing.out";
+  int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(WriteDirectoryListing(base_ + "/nowhere", fd), 1);
+  close(fd);
+  EXPECT_EQ(ReadFileBytes(out_path),
+            "\r\n Volume in drive C has no label\r\n Directory of " + base_ +
+                "/nowhere\r\n\r\nFile not found\r\n");
+}
+
+TEST_F(DirListingTest, AFullDiskEndsTheWrittenListing) {
+  MakeFile("ALPHA.ZIP", 5, Utc(1991, 3, 5, 10, 15));
+  int fd = open("/dev/full", O_WRONLY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(WriteDirectoryListing(dir_, fd), -1);
+  close(fd);
 }
 
 }  // namespace

@@ -41,10 +41,8 @@ void Complain(std::string_view message) {
 }
 
 int RunDir(std::string_view path) {
-  std::string listing;
-  int status = ListDirectory(path, listing);
-  if (!WriteAll(STDOUT_FILENO, listing)) return kCommandFailed;
-  return status;
+  int status = WriteDirectoryListing(path, STDOUT_FILENO);
+  return status < 0 ? kCommandFailed : status;
 }
 
 int RunProgram(std::string_view command) {

@@ -1,9 +1,8 @@
 #include "short_alias.h"
 
 #include <algorithm>
-#include <map>
-#include <unordered_map>
-#include <unordered_set>
+#include <cstring>
+#include <set>
 
 namespace {
 
@@ -51,8 +50,6 @@ std::uint64_t Fnv1a(std::uint64_t hash, std::string_view bytes) {
   }
   return hash;
 }
-
-std::string Key(const ShortName& s) { return s.Name + '.' + s.Ext; }
 
 }  // namespace
 
@@ -105,70 +102,138 @@ ShortName AliasOf(std::string_view host_name, std::uint64_t counter) {
   return s;
 }
 
-std::vector<ShortName> AssignShortNames(const std::vector<std::string>& host_names) {
+ShortName Unpacked(const PackedShortName& packed) {
+  return {std::string(packed.Name.View()), std::string(packed.Ext.View()),
+          packed.Aliased};
+}
+
+namespace {
+
+PackedShortName Packed(const ShortName& s) {
+  PackedShortName packed;
+  StoreText(packed.Name, s.Name);
+  StoreText(packed.Ext, s.Ext);
+  packed.Aliased = s.Aliased;
+  return packed;
+}
+
+// Name '.' Ext: the text by which two short names are told apart.
+struct KeyText {
+  char Chars[12] = {};
+  std::uint8_t Length = 0;
+  std::string_view View() const { return {Chars, Length}; }
+};
+
+KeyText KeyOf(const PackedShortName& s) {
+  KeyText key;
+  std::string_view name = s.Name.View();
+  std::string_view ext = s.Ext.View();
+  std::memcpy(key.Chars, name.data(), name.size());
+  key.Chars[name.size()] = '.';
+  std::memcpy(key.Chars + name.size() + 1, ext.data(), ext.size());
+  key.Length = static_cast<std::uint8_t>(name.size() + 1 + ext.size());
+  return key;
+}
+
+// The valid 8.3 names by their own short name: a slot table of row + 1 (0 for an empty
+// slot), one slot per distinct short name, holding the first row that has it;
+// kSharedName marks a short name that a second row has too. A row that has been given
+// an alias no longer answers to its slot.
+constexpr std::uint32_t kSharedName = 0x80000000u;
+
+std::size_t OwnSlot(const std::vector<std::uint32_t>& own,
+                    const std::vector<PackedShortName>& names, std::string_view key) {
+  std::size_t mask = own.size() - 1;
+  std::size_t slot = static_cast<std::size_t>(Fnv1a(14695981039346656037ull, key)) & mask;
+  for (;; slot = (slot + 1) & mask) {
+    if (own[slot] == 0) return slot;
+    const PackedShortName& holder = names[(own[slot] & ~kSharedName) - 1];
+    if (!holder.Aliased && KeyOf(holder).View() == key) return slot;
+  }
+}
+
+// One aliased row with the short name it had once every alias was first given.
+struct AliasRow {
+  KeyText Key;
+  std::uint32_t Row = 0;
+};
+
+}  // namespace
+
+std::vector<PackedShortName> AssignPackedShortNames(
+    const std::vector<std::string_view>& host_names) {
   std::size_t n = host_names.size();
-  std::vector<ShortName> names(n);
-  std::vector<std::string> keys(n);
+  std::vector<PackedShortName> names(n);
 
   // Valid 8.3 names keep their own unless another name folds to the same one.
-  std::unordered_map<std::string, std::size_t> own_count;
-  own_count.reserve(n);
+  std::size_t slots = 1024;
+  while (slots < 2 * n) slots *= 2;
+  std::vector<std::uint32_t> own(slots, 0);
   for (std::size_t i = 0; i < n; ++i) {
     if (!IsDosName(host_names[i])) continue;
-    names[i] = OwnShortName(host_names[i]);
-    keys[i] = Key(names[i]);
-    ++own_count[keys[i]];
+    names[i] = Packed(OwnShortName(host_names[i]));
+    std::uint32_t& slot = own[OwnSlot(own, names, KeyOf(names[i]).View())];
+    slot = slot == 0 ? static_cast<std::uint32_t>(i + 1) : slot | kSharedName;
   }
-  std::unordered_map<std::string, std::size_t> own;  // 8.3 name listed as itself
-  own.reserve(n);
-  std::vector<std::size_t> aliased;
+  std::vector<std::uint32_t> aliased;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!keys[i].empty() && own_count[keys[i]] == 1) {
-      own.emplace(keys[i], i);
-    } else {
-      names[i] = AliasOf(host_names[i], 0);
-      keys[i] = Key(names[i]);
-      aliased.push_back(i);
-    }
+    if (names[i].Name.Length == 0 ||
+        (own[OwnSlot(own, names, KeyOf(names[i]).View())] & kSharedName) != 0)
+      aliased.push_back(static_cast<std::uint32_t>(i));
   }
+  for (std::uint32_t i : aliased) names[i] = Packed(AliasOf(host_names[i], 0));
   // An 8.3 name equal to an alias gives way, so that an upload under some other file's
   // alias cannot change that file's line. Its own alias may meet another 8.3 name.
   for (std::size_t next = 0; next < aliased.size(); ++next) {
-    auto hit = own.find(keys[aliased[next]]);
-    if (hit == own.end()) continue;
-    std::size_t i = hit->second;
-    own.erase(hit);
-    names[i] = AliasOf(host_names[i], 0);
-    keys[i] = Key(names[i]);
+    std::uint32_t slot = own[OwnSlot(own, names, KeyOf(names[aliased[next]]).View())];
+    if (slot == 0) continue;
+    std::uint32_t i = (slot & ~kSharedName) - 1;
+    names[i] = Packed(AliasOf(host_names[i], 0));
     aliased.push_back(i);
   }
 
-  // Equal aliases: only a full collision of 7 hash characters and the extension.
-  std::map<std::string, std::vector<std::size_t>> groups;
-  {
-    std::unordered_map<std::string, std::size_t> first;
-    first.reserve(aliased.size());
-    for (std::size_t i : aliased) {
-      auto [it, fresh] = first.emplace(keys[i], i);
-      if (fresh) continue;
-      std::vector<std::size_t>& members = groups[keys[i]];
-      if (members.empty()) members.push_back(it->second);
-      members.push_back(i);
-    }
-  }
-  if (groups.empty()) return names;
-  std::unordered_set<std::string> used(keys.begin(), keys.end());
-  for (auto& [key, members] : groups) {
-    std::sort(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
-      return host_names[a] < host_names[b];
-    });
-    for (std::size_t m = 1; m < members.size(); ++m) {
-      std::size_t i = members[m];
+  // Equal aliases: only a full collision of 7 hash characters and the extension. Of
+  // each group, in the order of the short names, the first host name in byte order
+  // keeps the alias.
+  std::vector<AliasRow> rows;
+  rows.reserve(aliased.size());
+  for (std::uint32_t i : aliased) rows.push_back({KeyOf(names[i]), i});
+  aliased = {};
+  std::sort(rows.begin(), rows.end(), [&](const AliasRow& a, const AliasRow& b) {
+    if (a.Key.View() != b.Key.View()) return a.Key.View() < b.Key.View();
+    if (host_names[a.Row] != host_names[b.Row])
+      return host_names[a.Row] < host_names[b.Row];
+    return a.Row < b.Row;
+  });
+  std::set<std::string> alternatives;  // the short names given to later group members
+  for (std::size_t first = 0; first < rows.size();) {
+    std::size_t end = first + 1;
+    while (end < rows.size() && rows[end].Key.View() == rows[first].Key.View()) ++end;
+    for (std::size_t m = first + 1; m < end; ++m) {
+      std::uint32_t i = rows[m].Row;
       for (std::uint64_t counter = 1;; ++counter) {
-        names[i] = AliasOf(host_names[i], counter);
-        if (used.insert(Key(names[i])).second) break;
+        PackedShortName candidate = Packed(AliasOf(host_names[i], counter));
+        KeyText key = KeyOf(candidate);
+        bool held = own[OwnSlot(own, names, key.View())] != 0 ||
+                    std::binary_search(rows.begin(), rows.end(), AliasRow{key, 0},
+                                       [](const AliasRow& a, const AliasRow& b) {
+                                         return a.Key.View() < b.Key.View();
+                                       });
+        if (held || !alternatives.insert(std::string(key.View())).second) continue;
+        names[i] = candidate;
+        break;
       }
     }
+    first = end;
   }
+  return names;
+}
+
+std::vector<ShortName> AssignShortNames(const std::vector<std::string>& host_names) {
+  std::vector<std::string_view> views(host_names.begin(), host_names.end());
+  std::vector<PackedShortName> packed = AssignPackedShortNames(views);
+  std::vector<ShortName> names;
+  names.reserve(packed.size());
+  for (const PackedShortName& p : packed) names.push_back(Unpacked(p));
   return names;
 }

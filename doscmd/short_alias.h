@@ -20,11 +20,23 @@
 #include <string_view>
 #include <vector>
 
+#include "bounded_text.h"
+
 struct ShortName {
   std::string Name;      // 1 to 8 characters, never beginning with a blank or '.'
   std::string Ext;       // 0 to 3 characters
   bool Aliased = false;  // true when the listing must show the real name too
 };
+
+// The same in 14 bytes, as a directory's worth of names is held.
+struct PackedShortName {
+  BoundedText<8> Name;
+  BoundedText<3> Ext;
+  bool Aliased = false;
+};
+
+// The ShortName that packed holds.
+ShortName Unpacked(const PackedShortName& packed);
 
 // True when host_name, upper-cased, is a DOS 8.3 name: 1 to 8 name characters and
 // optionally '.' and 1 to 3 extension characters, each an ASCII letter or digit or one
@@ -46,3 +58,8 @@ ShortName AliasOf(std::string_view host_name, std::uint64_t counter);
 // The short names of all entries of one directory, one per host name in the same order;
 // no two are equal. Never fails.
 std::vector<ShortName> AssignShortNames(const std::vector<std::string>& host_names);
+
+// The same short names, packed; the host names are looked at, not copied, and the work
+// takes a few bytes per name besides the result. Never fails.
+std::vector<PackedShortName> AssignPackedShortNames(
+    const std::vector<std::string_view>& host_names);
