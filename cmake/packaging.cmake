@@ -58,6 +58,10 @@ install(FILES ${BBS_MAN_FILES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/doscmd/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
         RENAME README.doscmd.md)
+if(EXISTS ${CMAKE_SOURCE_DIR}/msgbase/README.md)
+  install(FILES ${CMAKE_SOURCE_DIR}/msgbase/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          RENAME README.msgbase.md)
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/examples/PROCLAM.DEF
               ${CMAKE_SOURCE_DIR}/examples/CONFMAIL.DEF
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
@@ -86,6 +90,12 @@ and writes the name file UTINAMES.DEF.
 doscmd is the command interpreter that COMSPEC names: it lists directories
 in the DOS DIR layout and starts programs directly, never through a Unix
 shell.")
+if(TARGET msghigh AND TARGET msgimport)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "
+
+msghigh and msgimport are the UTI HIGH and IMPRT programs for a
+FidoNet-style *.MSG message area, as Debian's tossers read it.")
+endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
