@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ struct GoodRow {
   std::uint16_t Attribute;
   std::string Text;
 };
+
+void PrintTo(const GoodRow& row, std::ostream* os) { *os << row.Name; }
 
 class GoodImportTest : public testing::TestWithParam<GoodRow> {};
 
@@ -119,6 +122,8 @@ struct BadRow {
   std::string Bytes;
   std::string Problem;  // the report, whole
 };
+
+void PrintTo(const BadRow& row, std::ostream* os) { *os << row.Name; }
 
 class BadImportTest : public testing::TestWithParam<BadRow> {};
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct HighestRow {
   std::vector<std::string> Dirs;
   long long Highest;
 };
+
+void PrintTo(const HighestRow& row, std::ostream* os) { *os << row.Name; }
 
 class HighestTest : public testing::TestWithParam<HighestRow> {};
 
@@ -95,6 +98,8 @@ struct PostRow {
   long long Highest;                // as found before the posting
   std::vector<long long> Numbers;   // the two messages' numbers
 };
+
+void PrintTo(const PostRow& row, std::ostream* os) { *os << row.Name; }
 
 class PostTest : public testing::TestWithParam<PostRow> {};
 

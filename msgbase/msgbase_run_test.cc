@@ -2,8 +2,10 @@
 // announcer and its command interpreter.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,16 +42,49 @@ TEST(MsgHigh, WritesZeroForAnEmptyArea) {
   EXPECT_EQ(ReadFileBytes(ws.Path("HIGHNUM.TXT")), "0\r\n");
 }
 
+struct HighFailureRow {
+  const char* Name;
+  std::string Area;         // as passed
+  bool AreaIsFile;          // AREA is a file instead of a directory
+  bool ReadOnlyNumberFile;  // HIGHNUM.TXT lacks its owner's write permission
+  bool NumberFileLeft;      // HIGHNUM.TXT is there afterwards
+  std::string Stderr;
+};
+
+void PrintTo(const HighFailureRow& row, std::ostream* os) { *os << row.Name; }
+
+class MsgHighFailureTest : public testing::TestWithParam<HighFailureRow> {};
+
 // A number file left from an earlier run would be read as if it were new; without one
 // the announcer stops before it touches its snapshot.
-TEST(MsgHigh, RemovesAnOldNumberFileWhenTheAreaIsMissing) {
+TEST_P(MsgHighFailureTest, LeavesNoOldNumberToBeReadAsNew) {
+  const HighFailureRow& r = GetParam();
   Workspace ws = MakeWorkspace("msgbase-run");
+  if (r.AreaIsFile) {
+    std::filesystem::remove(ws.Area);
+    WriteFileBytes(ws.Area, "x");
+  }
   WriteFileBytes(ws.Path("HIGHNUM.TXT"), "41\r\n");
-  Outcome run = RunProgram({MsgHigh(), "NOAREA", "HIGHNUM.TXT"}, ws.Dir);
+  if (r.ReadOnlyNumberFile) chmod(ws.Path("HIGHNUM.TXT").c_str(), 0444);
+  Outcome run = RunProgram({MsgHigh(), r.Area, "HIGHNUM.TXT"}, ws.Dir);
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Stderr, "msghigh: the message area NOAREA: No such file or directory\n");
-  EXPECT_FALSE(std::filesystem::exists(ws.Path("HIGHNUM.TXT")));
+  EXPECT_EQ(run.Stderr, r.Stderr);
+  EXPECT_EQ(std::filesystem::exists(ws.Path("HIGHNUM.TXT")), r.NumberFileLeft);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, MsgHighFailureTest,
+    testing::Values(
+        HighFailureRow{"MissingArea", "NOAREA", false, false, false,
+                       "msghigh: the message area NOAREA: No such file or directory\n"},
+        HighFailureRow{"AreaIsAFile", "area", true, false, false,
+                       "msghigh: the message area area (AREA) is not a directory\n"},
+        // A read-only file cannot be replaced nor removed, for every user: both are
+        // said.
+        HighFailureRow{"ReadOnlyNumberFile", "AREA", false, true, true,
+                       "msghigh: cannot write HIGHNUM.TXT: access denied\n"
+                       "msghigh: cannot remove HIGHNUM.TXT: access denied\n"}),
+    [](const testing::TestParamInfo<HighFailureRow>& info) { return info.param.Name; });
 
 TEST(Adapters, WithoutBothArgumentsShowTheirUsage) {
   Workspace ws = MakeWorkspace("msgbase-run");
@@ -93,6 +128,8 @@ struct RefusedRow {
   std::string ImportBytes;
   std::string Stderr;
 };
+
+void PrintTo(const RefusedRow& row, std::ostream* os) { *os << row.Name; }
 
 class RefusedImportTest : public testing::TestWithParam<RefusedRow> {};
 
@@ -173,6 +210,8 @@ struct CycleRow {
   std::string AreaDir;   // the area's directory in the workspace
   std::string AreaName;  // as PROCLAM.DEF's line 1 gives it
 };
+
+void PrintTo(const CycleRow& row, std::ostream* os) { *os << row.Name; }
 
 class AnnouncerCycleTest : public testing::TestWithParam<CycleRow> {};
 
