@@ -92,6 +92,12 @@ fi
 export COMSPEC="$doscmd"
 export PATH="$uti:$PATH"
 
+# For the memory of proclam alone: a command interpreter whose DIR copies a listing that
+# doscmd made beforehand, so that no child holds more than a few MB.
+listing_comspec="$root/listing_comspec"
+printf '#!/bin/sh\ncase "$1" in\n  "/C DIR "*) exec cp "$BENCH_LISTING" PROCLAM.DIR ;;\n  *) exec "$BENCH_DOSCMD" "$1" ;;\nesac\n' > "$listing_comspec"
+chmod +x "$listing_comspec"
+
 now_us() { local t=$EPOCHREALTIME; echo "${t/./}"; }
 
 # The median of the numbers given, in the same unit.
@@ -173,6 +179,7 @@ bench_size() {
   local dir_t=() first_t=() later_t=() pty_t=() ls_t=() naive_t=()
   local pty_bytes=0 messages=0 round
   for ((round = 0; round <= runs; round++)); do
+    rm -f FILES/PROCLAM.DAT  # every listing sees the same entries
     t0=$(now_us); ls -l FILES > new.ls; t1=$(now_us)
     ((round)) && ls_t+=($((t1 - t0)))
 
@@ -201,14 +208,24 @@ bench_size() {
     pty_bytes=$(wc -c < terminal.out)
   done
 
-  local peak="n/a" dir_peak="n/a"
+  # GNU time reports the largest of the process and the children it waited for.
+  local peak="n/a" dir_peak="n/a" own_peak="n/a"
   if [[ -n "$gnu_time" ]]; then
     cp first.dat FILES/PROCLAM.DAT
     rm -f MSGBASE.TXT CALLS.LOG
     peak=$("$gnu_time" -f %M "$proclam" 2>&1 > /dev/null | tail -1)
+    rm -f FILES/PROCLAM.DAT
     dir_peak=$("$gnu_time" -f %M "$doscmd" /C DIR FILES \> listing.dir 2>&1 | tail -1)
+    cp first.dat FILES/PROCLAM.DAT
+    rm -f MSGBASE.TXT CALLS.LOG
+    own_peak=$(BENCH_LISTING="$work/listing.dir" BENCH_DOSCMD="$doscmd" \
+      COMSPEC="$listing_comspec" "$gnu_time" -f %M "$proclam" 2>&1 > /dev/null | tail -1)
+    local own_messages
+    own_messages=$(grep -a -c $'^\xff\r$' FILEMESS.UTI || true)
+    ((own_messages == messages)) || own_peak="failed"
     peak=$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')
     dir_peak=$(awk -v k="$dir_peak" 'BEGIN { printf "%.1f", k / 1024 }')
+    [[ "$own_peak" == failed ]] || own_peak=$(awk -v k="$own_peak" 'BEGIN { printf "%.1f", k / 1024 }')
   fi
 
   local ls_m naive_m dir_m first_m later_m pty_m
@@ -234,8 +251,9 @@ bench_size() {
   printf '   %-34s %10s\n' "pty run / run without terminal" "$(ratio "$pty_m" "$later_m")"
   printf '   %-34s %10s\n' "bytes written to the pty" "$pty_bytes"
   printf '   %-34s %10s\n' "peak RSS, later run (MiB)" "$peak"
-  printf '   %-34s %10s\n' "peak RSS, doscmd DIR alone (MiB)" "$dir_peak"
-  results+=("$size $later_m $ls_m $naive_m $pty_m $pty_bytes $peak")
+  printf '   %-34s %10s\n' "  of it proclam alone (MiB)" "$own_peak"
+  printf '   %-34s %10s\n' "  of it doscmd DIR alone (MiB)" "$dir_peak"
+  results+=("$size $later_m $ls_m $naive_m $pty_m $pty_bytes $peak $own_peak")
 
   cd "$root"
   rm -rf "$work"
@@ -248,7 +266,7 @@ for size in "${sizes[@]}"; do bench_size "$size"; done
 
 # The targets hold for the largest size; its growth is taken against the size before it.
 echo
-read -r size later ls naive pty bytes peak <<< "${results[-1]}"
+read -r size later ls naive pty bytes peak own_peak <<< "${results[-1]}"
 echo "== Targets at $size files"
 target() { printf '   %-44s %8s  (%s: %s)\n' "$1" "$2" "$3" "$4"; }
 r=$(ratio "$later" "$ls")
@@ -265,6 +283,7 @@ if ((${#results[@]} > 1)); then
 fi
 if [[ "$peak" != "n/a" ]]; then
   target "peak RSS of the later run (MiB)" "$peak" "at most 16.0" "$(verdict "$peak" 16)"
+  target "  of proclam alone (MiB)" "$own_peak" "at most 16.0" "$(verdict "$own_peak" 16)"
 fi
 target "bytes written to the pty" "$bytes" "at most 262144" "$(verdict "$bytes" 262144)"
 r=$(ratio "$pty" "$later")
