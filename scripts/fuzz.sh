@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (fuzz/, clang with libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each for FUZZ_SECONDS seconds (default 30),
+# starting from its seed corpus in fuzz/corpus/<target>/. Prints the executions each
+# target ran; exits non-zero when any target finds a crash, a failed check, a leak or a
+# hang. Inputs found on the way stay in build-fuzz/corpus/, findings in
+# build-fuzz/findings/<target>/. FUZZ_TARGETS (blank-separated) runs only some targets.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(clang libclang-rt-14-dev cmake make)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get install -y -q "${missing[@]}" ||
+    { $sudo apt-get update -q && $sudo apt-get install -y -q "${missing[@]}"; }
+fi
+
+seconds=${FUZZ_SECONDS:-30}
+build=${FUZZ_BUILD_DIR:-build-fuzz}
+read -r -a targets <<<"${FUZZ_TARGETS:-read_number text_file snapshot key_decode line_editor utf8_cp437}"
+
+echo "== fuzz build"
+cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" -j"$(nproc)"
+# Absolute paths: a target may change its working directory.
+build=$(cd "$build" && pwd)
+seeds=$(pwd)/fuzz/corpus
+
+echo "== fuzzing, ${seconds} s per target"
+status=0
+for t in "${targets[@]}"; do
+  work="$build/corpus/$t"
+  findings="$build/findings/$t/"
+  log="$build/$t.log"
+  mkdir -p "$work" "$findings"
+  # The first corpus directory takes the new inputs; the committed seeds stay as they are.
+  if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$build/${t}_fuzz" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+      -artifact_prefix="$findings" "$work" "$seeds/$t" >"$log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    echo "$t: ${runs:-?} executions, no finding"
+  else
+    echo "$t: FINDING (log $log, input in $findings)"
+    tail -n 40 "$log"
+    status=1
+  fi
+done
+exit "$status"
