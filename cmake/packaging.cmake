@@ -103,10 +103,12 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${BBS_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# The library dependencies come from dpkg-shlibdeps (package dpkg-dev) when it is
-# there; without it, what it computes for a Debian 12 build.
+# The library dependencies come from dpkg-shlibdeps (package dpkg-dev, and CPack
+# needs file beside it) when they are there; without them, what it computes for a
+# Debian 12 build.
 find_program(BBS_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(BBS_DPKG_SHLIBDEPS)
+find_program(BBS_FILE file)
+if(BBS_DPKG_SHLIBDEPS AND BBS_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11)")
