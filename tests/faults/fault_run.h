@@ -1,5 +1,5 @@
 // Runs of the real programs with one fault made for them: the preloaded fault library
-// (fault_inject.cc) or a lowered open-file limit (nofile_limit.cc). Test-only.
+// (fault_inject.cc) or a lowered resource limit (resource_limit.cc). Test-only.
 #pragma once
 
 #include <cstdlib>
@@ -35,10 +35,13 @@ inline std::vector<std::string> FaultEnv(const Fault& fault) {
   return env;
 }
 
-// The command line that runs program with an open-file limit of limit (0: no limit).
-inline std::vector<std::string> LimitedArgv(const std::string& program, int limit) {
+// The command line that runs program with a resource limit lowered: resource is
+// "nofile" (open files) or "fsize" (bytes of any one file); limit 0 lowers nothing.
+inline std::vector<std::string> LimitedArgv(const std::string& program,
+                                            const std::string& resource,
+                                            long long limit) {
   if (limit == 0) return {program};
-  return {NOFILE_LIMIT, std::to_string(limit), program};
+  return {RESOURCE_LIMIT, resource, std::to_string(limit), program};
 }
 
 // What a file holds after a failed run when only whole 128-byte buffers reached it:

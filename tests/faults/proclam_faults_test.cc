@@ -527,4 +527,36 @@ INSTANTIATE_TEST_SUITE_P(Places, ListingReadFails,
                                            ListingFaultCase{"InSummaryLine", 7}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// The kernel's file size limit stands in for a disk that fills up: it takes the bytes
+// up to the limit and refuses the rest. The snapshot and the listing stay below it;
+// FILEMESS.UTI keeps exactly the bytes taken.
+class MessageFileSizeLimit : public ::testing::TestWithParam<long long> {};
+
+TEST_P(MessageFileSizeLimit, KeepsTheBytesTakenAndNothingIsAnnouncedTwice) {
+  long long limit = GetParam();
+  const std::string& complete = CompleteMessages();
+  ASSERT_LT(limit, static_cast<long long>(complete.size()));
+  Workspace ws = MakeWorkspace("SizeLimit");
+  SetUpRun(ws, false);
+  ASSERT_LT(ws.Read("LISTING.FIX").size(), static_cast<std::size_t>(limit));
+  RunOptions options;
+  options.Argv = LimitedArgv(FixedClockProgram(), "fsize", limit);
+  options.Directory = ws.Dir;
+  options.Env = FaultEnv({});
+  options.Env.push_back("COMSPEC=" + RecordingComspec());
+  options.StdoutFile = ws.Stdout;
+  EXPECT_EQ(RunWithoutTerminal(options), 101);
+  ExpectFailureReport(ws, 101);
+  EXPECT_EQ(ws.Read("FILEMESS.UTI"), complete.substr(0, static_cast<std::size_t>(limit)));
+  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), kNewSnapshot);
+  EXPECT_EQ(ws.Read("CALLS.LOG"), kHighCall + kDirCall);
+
+  std::filesystem::remove(ws.Path("CALLS.LOG"));
+  EXPECT_EQ(RunRecorded(ws), 0);
+  EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
+  EXPECT_EQ(ws.Read("CALLS.LOG"), kHighCall + kDirCall);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, MessageFileSizeLimit, ::testing::Values(512, 600, 777));
+
 }  // namespace
