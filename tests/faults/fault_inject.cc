@@ -10,6 +10,8 @@
 //   FAULT_ERRNO  ENOSPC, EIO, EMFILE, EACCES, EROFS, ENOENT (or a number)
 //   FAULT_SKIP   opens (or deletes) of the file that pass untouched before the fault is
 //                armed; 0 when unset
+//   FAULT_TIMES  open and unlink: how many calls fail before they pass again; 0 (unset):
+//                every call from then on
 //   FAULT_AFTER  read and write: bytes that still pass on each armed descriptor before
 //                the calls fail; a call that crosses the mark passes its part first,
 //                as a disk that fills up takes the bytes that fit; 0 when unset
@@ -39,6 +41,7 @@ struct FaultPlan {
   FaultOp Op = kNone;
   int Errno = 0;
   long Skip = 0;
+  long Times = 0;
   long long After = 0;
   long Opens = 0;    // matching opens seen
   long Unlinks = 0;  // matching deletes seen
@@ -78,12 +81,14 @@ __attribute__((constructor)) void TakePlan() {
   const char* error = std::getenv("FAULT_ERRNO");
   const char* skip = std::getenv("FAULT_SKIP");
   const char* after = std::getenv("FAULT_AFTER");
+  const char* times = std::getenv("FAULT_TIMES");
   if (file != nullptr && op != nullptr && error != nullptr) {
     std::strncpy(Plan.File, file, sizeof Plan.File - 1);
     Plan.Op = OpByName(op);
     Plan.Errno = ErrnoByName(error);
     Plan.Skip = skip != nullptr ? std::atol(skip) : 0;
     Plan.After = after != nullptr ? std::atoll(after) : 0;
+    Plan.Times = times != nullptr ? std::atol(times) : 0;
   }
   static const char* const kVariables[] = {"FAULT_FILE", "FAULT_OP",    "FAULT_ERRNO",
                                            "FAULT_SKIP", "FAULT_AFTER", "LD_PRELOAD"};
@@ -102,13 +107,18 @@ F Next(const char* name) {
   return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
+// Whether the count-th matching call (from 1) of an open or a delete fails.
+bool CallFails(long count) {
+  return count > Plan.Skip && (Plan.Times == 0 || count <= Plan.Skip + Plan.Times);
+}
+
 // Before an open of path: true when this open is to fail.
 bool OpenFails(const char* path, bool& arm) {
   arm = false;
   if (!NamesTheFile(path)) return false;
   ++Plan.Opens;
+  if (Plan.Op == kOpen) return CallFails(Plan.Opens);
   if (Plan.Opens <= Plan.Skip) return false;
-  if (Plan.Op == kOpen) return true;
   arm = true;
   return false;
 }
@@ -256,7 +266,7 @@ int close(int fd) {
 
 int unlink(const char* path) {
   static auto next = Next<int (*)(const char*)>("unlink");
-  if (Plan.Op == kUnlink && NamesTheFile(path) && ++Plan.Unlinks > Plan.Skip) {
+  if (Plan.Op == kUnlink && NamesTheFile(path) && CallFails(++Plan.Unlinks)) {
     errno = Plan.Errno;
     return -1;
   }
@@ -265,7 +275,7 @@ int unlink(const char* path) {
 
 int unlinkat(int dir, const char* path, int flags) {
   static auto next = Next<int (*)(int, const char*, int)>("unlinkat");
-  if (Plan.Op == kUnlink && NamesTheFile(path) && ++Plan.Unlinks > Plan.Skip) {
+  if (Plan.Op == kUnlink && NamesTheFile(path) && CallFails(++Plan.Unlinks)) {
     errno = Plan.Errno;
     return -1;
   }

@@ -15,6 +15,7 @@ struct Fault {
   std::string Errno;    // ENOSPC, EIO, EMFILE, EACCES, EROFS, ENOENT
   long Skip = 0;        // opens (deletes) of the file that pass before the fault is armed
   long long After = 0;  // bytes that pass on each armed descriptor
+  long Times = 0;       // open, unlink: calls that fail before they pass again; 0: all
 };
 
 // The environment entries that preload the library with this fault. A program built
@@ -32,6 +33,7 @@ inline std::vector<std::string> FaultEnv(const Fault& fault) {
   env.push_back("FAULT_ERRNO=" + fault.Errno);
   env.push_back("FAULT_SKIP=" + std::to_string(fault.Skip));
   env.push_back("FAULT_AFTER=" + std::to_string(fault.After));
+  env.push_back("FAULT_TIMES=" + std::to_string(fault.Times));
   return env;
 }
 

@@ -256,6 +256,10 @@ Fault On(const char* file, const char* op, const char* error, long skip = 0,
   return Fault{file, op, error, skip, after};
 }
 
+Fault Once(const char* file, const char* op, const char* error, long skip = 0) {
+  return Fault{file, op, error, skip, 0, 1};
+}
+
 // Opens of PROCLAM.DAT in a later run: the existence test, the load of the previous
 // snapshot, the creation of the new one, the open of the new one for the changes.
 constexpr long kLoadOpen = 1;
@@ -282,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
                   On("PROCLAM.DEF", "open", "EMFILE", 1), kNoTweak, 4, kPreviousSnap, 0,
                   kOldMess, 0, kNoCalls, false, kMessageCount},
         FaultCase{"ConfigOpenAfterExistenceTestGone", false,
-                  On("PROCLAM.DEF", "open", "ENOENT", 1), kNoTweak, 2, kPreviousSnap, 0,
+                  Once("PROCLAM.DEF", "open", "ENOENT", 1), kNoTweak, 2, kPreviousSnap, 0,
                   kOldMess, 0, kNoCalls, false, kMessageCount},
         FaultCase{"ConfigCloseIoError", false, On("PROCLAM.DEF", "close", "EIO", 1),
                   kNoTweak, 162, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, kMessageCount},
@@ -309,6 +313,10 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"HighNumCloseIoError", false, On("HIGHNUM.TXT", "close", "EIO"),
                   kNoTweak, 162, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false,
                   kMessageCount},
+        // A snapshot that cannot be opened for the existence test counts as missing: the
+        // run is a first run, replaces the snapshot and announces nothing.
+        FaultCase{"PreviousExistenceTestIoError", false, Once("PROCLAM.DAT", "open", "EIO"),
+                  kNoTweak, 0, kNewSnap, 0, kEmptyMess, 0, kDirOnly, false, 0},
         // Loading the previous snapshot fails before it is deleted: it stays.
         FaultCase{"PreviousOpenNoDescriptor", false,
                   On("PROCLAM.DAT", "open", "EMFILE", kLoadOpen), kNoTweak, 4,
@@ -558,5 +566,20 @@ TEST_P(MessageFileSizeLimit, KeepsTheBytesTakenAndNothingIsAnnouncedTwice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, MessageFileSizeLimit, ::testing::Values(512, 600, 777));
+
+// The report cannot be written either (standard output on a full device): the exit
+// status still gives the error number.
+TEST(FailureReportLost, ExitStatusStillGivesTheError) {
+  Workspace ws = MakeWorkspace("ReportLost");
+  SetUpRun(ws, false);
+  RunOptions options;
+  options.Argv = {FixedClockProgram()};
+  options.Directory = ws.Dir;
+  options.Env = FaultEnv(On("FILEMESS.UTI", "write", "ENOSPC", 0, 300));
+  options.Env.push_back("COMSPEC=" + RecordingComspec());
+  options.StdoutFile = "/dev/full";
+  EXPECT_EQ(RunWithoutTerminal(options), 101);
+  EXPECT_EQ(ws.Read("FILEMESS.UTI"), CompleteMessages().substr(0, 300));
+}
 
 }  // namespace
