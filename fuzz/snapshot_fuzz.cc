@@ -1,7 +1,8 @@
-// The snapshot over a crafted listing: TakeSnapshot reads PROCLAM.DIR (no command
-// interpreter runs, COMSPEC being unset) and writes PROCLAM.DAT exactly as the listing
-// rules say; LoadPreviousSnapshot reads the same bytes as a previous snapshot into the
-// file table, one row per line, and FindEntry finds the first row with a name.
+// The snapshot over a crafted listing (the input as it is): TakeSnapshot reads
+// PROCLAM.DIR (no command interpreter runs, COMSPEC being unset) and writes PROCLAM.DAT
+// exactly as the listing rules say; LoadPreviousSnapshot reads the same bytes as a
+// previous snapshot into the file table, one row per line, and FindEntry finds the first
+// row with a name.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,7 +135,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string bytes = WidenedInput(data, size);
+  // Not widened: the reader's buffer edge is the text_file target's, and a listing of
+  // 65 000 lines would take most of the time here.
+  std::string bytes(reinterpret_cast<const char*>(data), size);
   CheckTakeSnapshot(bytes);
   CheckLoadPreviousSnapshot(bytes);
   return 0;
