@@ -66,7 +66,7 @@ for name in UTIHIGH UTIIMPRT RESET; do
 done
 printf 'first\n' > "$site/FILES/ALPHA.ZIP"
 printf 'second\n' > "$site/FILES/README.TXT"
-touch -d '2 days ago' "$site/FILES"/*
+touch -d '2001-09-15 14:30' "$site/FILES"/*
 watched="$site/FILES"
 # The snapshot's name must fit the 79 characters of a DOS name.
 if ((${#watched} + 12 > 79)); then watched="FILES"; fi
@@ -93,7 +93,7 @@ grep -q $'^ALPHA    ZIP .*\r$' "$site/FILES/PROCLAM.DAT" || fail "snapshot lacks
 # A new file with a name that is no DOS name, and a grown one.
 printf 'an upload\n' > "$site/FILES/new upload;rm -rf x.tar.gz"
 printf 'first, and more\n' > "$site/FILES/ALPHA.ZIP"
-touch -d '2 days ago' "$site/FILES/ALPHA.ZIP"
+touch -d '2001-09-15 14:30' "$site/FILES/ALPHA.ZIP"
 
 # Later run: HIGH, the two messages, IMPRT, and RESET for a relayed message file.
 run_proclam later || fail "later run: status $?"
