@@ -31,6 +31,7 @@ enum class Kind {
   kLinkToFile,     // a symbolic link to the regular file BASE.TXT
   kDirectory,      // a subdirectory holding a file
   kUnreadableDir,  // a subdirectory holding a file, without any permission
+  kLinkToHere,     // a symbolic link to the watched directory itself
 };
 
 struct Entry {
@@ -64,6 +65,9 @@ void Make(const std::string& dir, const Entry& e) {
       break;
     case Kind::kLinkToFile:
       ASSERT_EQ(symlink("BASE.TXT", path.c_str()), 0);
+      break;
+    case Kind::kLinkToHere:
+      ASSERT_EQ(symlink(".", path.c_str()), 0);
       break;
     case Kind::kDirectory:
     case Kind::kUnreadableDir:
@@ -220,6 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"SUB", Kind::kDirectory},
                   {"locked", Kind::kUnreadableDir},
                   {"a\r\nb", Kind::kUnreadableDir},
+                  {"here", Kind::kLinkToHere},
                   {"ok.txt"}},
                  1},
         NameCase{"UnreadableFile", {{"secret.txt", Kind::kUnreadableFile}}, 1}),
@@ -315,23 +320,59 @@ INSTANTIATE_TEST_SUITE_P(
                                          "SYSOP\r\nPROCLAM V1.1\r\n", false, 2, 3}),
     [](const auto& info) { return std::string(info.param.Label); });
 
-// A subdirectory named like the snapshot: the snapshot cannot be created, and every run
-// ends under the failure rule with 5 (access denied) at the create, after the listing.
-TEST(HostileNamesLater, DirectoryNamedLikeTheSnapshotEndsWithAccessDenied) {
+// Something that is no file, named like the snapshot: the snapshot cannot be created,
+// and every run ends under the failure rule at the create, after the listing, with 5
+// (access denied) for a directory or a FIFO and with 3 (path not found) for a symbolic
+// link that loops.
+struct NotAFileCase {
+  const char* Label;
+  Kind What;
+  int Error;
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* os) { *os << c.Label; }
+
+class NotAFileNamedLikeTheSnapshot : public ::testing::TestWithParam<NotAFileCase> {};
+
+TEST_P(NotAFileNamedLikeTheSnapshot, EveryRunEndsWithTheFailureReport) {
+  const NotAFileCase& c = GetParam();
   Workspace ws = ShortWorkspace();
   RemovedAtEnd cleanup{ws.Root};
   std::string watched = ws.Dir + "/FILES";
   ws.Write("PROCLAM.DEF",
            DefFile("MESSAGES.DEF", "N", watched, proclam_test::StandinDir(), "2"));
   ws.Write("FILES/BASE.TXT", "base");
-  std::filesystem::create_directory(watched + "/proclam.dat");
+  Make(watched, {"proclam.dat", c.What});
   for (int run = 0; run < 2; ++run) {
-    EXPECT_EQ(RunReal(ws), 5);
-    EXPECT_TRUE(IsFailureReport(ReadFileBytes(ws.Stdout), 5)) << ReadFileBytes(ws.Stdout);
+    EXPECT_EQ(RunReal(ws), c.Error);
+    EXPECT_TRUE(IsFailureReport(ReadFileBytes(ws.Stdout), c.Error))
+        << ReadFileBytes(ws.Stdout);
     EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
     EXPECT_FALSE(ws.Exists("CALLS.LOG"));
-    EXPECT_TRUE(std::filesystem::is_directory(watched + "/proclam.dat"));
+    EXPECT_TRUE(std::filesystem::exists(
+        std::filesystem::symlink_status(watched + "/proclam.dat")));
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NotAFileNamedLikeTheSnapshot,
+                         ::testing::Values(NotAFileCase{"Directory", Kind::kDirectory, 5},
+                                           NotAFileCase{"Fifo", Kind::kFifo, 5},
+                                           NotAFileCase{"SymbolicLinkLoop",
+                                                        Kind::kSelfLink, 3}),
+                         [](const auto& info) { return std::string(info.param.Label); });
+
+// A watched directory that is a symbolic link to itself is no directory: the listing
+// finds nothing and the snapshot's create ends the run with 3, as for a missing one.
+TEST(HostileNamesLater, WatchedDirectoryThatLoopsEndsWithPathNotFound) {
+  Workspace ws = ShortWorkspace();
+  RemovedAtEnd cleanup{ws.Root};
+  std::string watched = ws.Dir + "/LOOP";
+  ASSERT_EQ(symlink("LOOP", watched.c_str()), 0);
+  ws.Write("PROCLAM.DEF",
+           DefFile("MESSAGES.DEF", "N", watched, proclam_test::StandinDir(), "2"));
+  EXPECT_EQ(RunReal(ws), 3);
+  EXPECT_TRUE(IsFailureReport(ReadFileBytes(ws.Stdout), 3)) << ReadFileBytes(ws.Stdout);
+  EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
 }
 
 }  // namespace
