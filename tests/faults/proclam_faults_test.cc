@@ -582,4 +582,25 @@ TEST(FailureReportLost, ExitStatusStillGivesTheError) {
   EXPECT_EQ(ws.Read("FILEMESS.UTI"), CompleteMessages().substr(0, 300));
 }
 
+// The terminal fails under the run (every write to it an I/O error): the screen is
+// only a report, so the run goes on with its model of the screen and ends normally.
+TEST(TerminalFails, RunGoesOnAndImports) {
+  Workspace ws = MakeWorkspace("TerminalFails");
+  SetUpRun(ws, false);
+  RunOptions options;
+  options.Argv = {FixedClockProgram()};
+  options.Directory = ws.Dir;
+  options.Env = FaultEnv(On("tty", "write", "EIO"));
+  options.Env.push_back("COMSPEC=" + RecordingComspec());
+  options.StdoutFile = ws.Stdout;
+  TermSession session;
+  ASSERT_TRUE(StartInTerminal(session, options));
+  EXPECT_EQ(WaitForExit(session), 0);
+  EXPECT_EQ(ScreenText(session).find("PROCLAM"), std::string::npos);
+  EndSession(session);
+  EXPECT_EQ(ReadFileBytes(ws.Stdout), "");
+  EXPECT_EQ(ws.Read("FILEMESS.UTI"), CompleteMessages());
+  EXPECT_EQ(ws.Read("CALLS.LOG"), kHighCall + kDirCall + kImportCall);
+}
+
 }  // namespace
