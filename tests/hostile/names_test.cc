@@ -32,6 +32,8 @@ enum class Kind {
   kDirectory,      // a subdirectory holding a file
   kUnreadableDir,  // a subdirectory holding a file, without any permission
   kLinkToHere,     // a symbolic link to the watched directory itself
+  kAncient,        // a regular file dated before 1900
+  kFarFuture,      // a regular file dated past the year 9999
 };
 
 struct Entry {
@@ -69,6 +71,15 @@ void Make(const std::string& dir, const Entry& e) {
     case Kind::kLinkToHere:
       ASSERT_EQ(symlink(".", path.c_str()), 0);
       break;
+    case Kind::kAncient:
+    case Kind::kFarFuture: {
+      WriteFileBytes(path, "upload");
+      // An archive or a transfer may set any date; the file system keeps what it can.
+      time_t when = e.What == Kind::kAncient ? -2208988800LL - 86400 : 253402300800LL;
+      timespec times[2] = {{when, 0}, {when, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+      break;
+    }
     case Kind::kDirectory:
     case Kind::kUnreadableDir:
       ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
@@ -227,7 +238,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"here", Kind::kLinkToHere},
                   {"ok.txt"}},
                  1},
-        NameCase{"UnreadableFile", {{"secret.txt", Kind::kUnreadableFile}}, 1}),
+        NameCase{"UnreadableFile", {{"secret.txt", Kind::kUnreadableFile}}, 1},
+        NameCase{"OddDates",
+                 {{"old.txt", Kind::kAncient}, {"future.txt", Kind::kFarFuture}},
+                 2}),
     [](const auto& info) { return std::string(info.param.Label); });
 
 // A file already listed under its 8.3 name gets an alias when a name that folds to the
