@@ -37,6 +37,9 @@ inline std::string BinDir() {
   return std::filesystem::path(TestBinDir()).parent_path().string() + "/bin";
 }
 
+// The source tree (the demonstration lives in its docs/).
+inline constexpr const char* kSourceDir = MSGBASE_SOURCE_DIR;
+
 inline std::string MsgHigh() { return BinDir() + "/msghigh"; }
 inline std::string MsgImport() { return BinDir() + "/msgimport"; }
 inline std::string Doscmd() { return BinDir() + "/doscmd"; }

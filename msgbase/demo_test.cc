@@ -1,0 +1,39 @@
+// The demonstration of the README's run command: it ends with the announcements as
+// messages in its *.MSG area, which crashmail (when installed) scans without complaint.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "msgbase_test_support.h"
+
+namespace {
+
+using namespace msgbase_test;
+
+TEST(Demo, EndsWithTheAnnouncementsInTheMessageArea) {
+  std::string dir = MakeTempDir("msgbase-demo");
+  std::string build = std::filesystem::path(BinDir()).parent_path().string();
+  Outcome run = RunProgram(
+      {"/bin/bash", std::string(kSourceDir) + "/docs/demo.sh", dir + "/demo", build},
+      dir);
+  ASSERT_EQ(run.Status, 0) << run.Stdout << run.Stderr;
+  std::string area = dir + "/demo/MSGAREA";
+  for (const char* name : {"2.msg", "3.msg", "4.msg", "5.msg", "6.msg"})
+    EXPECT_TRUE(std::filesystem::exists(area + "/" + name)) << name;
+  for (const char* row : {"\n3    PROCLAM V1.1   SYSOP   ALPHA    ZIP   ",
+                          "\n4    PROCLAM V1.1   SYSOP   NEWFILE  TXT   ",
+                          "\n5    PROCLAM V1.1   SYSOP   README   TXT   ",
+                          "\n6    PROCLAM V1.1   SYSOP   LATER    TXT   "})
+    EXPECT_NE(run.Stdout.find(row), std::string::npos) << row << "\n" << run.Stdout;
+  if (run.Stdout.find("crashmail is not installed") == std::string::npos) {
+    EXPECT_NE(run.Stdout.find("5 messages exported\n"
+                              "crashmail ended with status 0; complaint lines in its "
+                              "log: 0\n"),
+              std::string::npos)
+        << run.Stdout;
+  }
+}
+
+}  // namespace
