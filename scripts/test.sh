@@ -34,4 +34,7 @@ cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 600
 
+echo "== fuzzing"
+bash scripts/fuzz.sh
+
 echo "== all tests passed"
