@@ -30,6 +30,12 @@ void ReadConfigFrom(const std::string& bytes) {
   ASSERT_EQ(chdir(here.c_str()), 0);
 }
 
+// The bytes of a string literal, NUL bytes included.
+template <std::size_t N>
+std::string Bytes(const char (&literal)[N]) {
+  return std::string(literal, N - 1);
+}
+
 struct ReadCase {
   const char* Label;
   std::string Def;
@@ -78,12 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"CtrlZBetweenCrAndLf", "M\r\x1A\nY\r\nF\r\nU\r\n1\r\n", "M", false, "",
                  "", 0},
         ReadCase{"BinaryBytes",
-                 std::string("M\x01\x7F\xFF\xFE.DEF\r\ny\x00\r\nF\x1B[2J\r\nU\x08\r\n"
-                             "\x00\x01\x1F 2\r\n",
-                             35),
+                 Bytes("M\x01\x7F\xFF\xFE.DEF\r\ny\x00\r\nF\x1B[2J\r\nU\x08\r\n"
+                       "\x00\x01\x1F 2\r\n"),
                  "M\x01\x7F\xFF\xFE.DEF", true, "F\x1B[2J", "U\x08", 2},
-        ReadCase{"NulFirstOnLine2", std::string("M\r\n\x00Y\r\nF\r\nU\r\n2\r\n", 16), "M",
-                 false, "F", "U", 2},
+        ReadCase{"NulFirstOnLine2", Bytes("M\r\n\x00Y\r\nF\r\nU\r\n2\r\n"), "M", false,
+                 "F", "U", 2},
         ReadCase{"VeryLongLines",
                  CrLf({std::string(100000, 'M'), "y" + std::string(70000, 'z'),
                        std::string(200000, 'F'), "U", "1"}),
