@@ -3,7 +3,8 @@
 // crowded process would, and leaves every other call alone. Test-only.
 //
 //   FAULT_FILE   base name of the file (as the program names it when it opens it)
-//   FAULT_OP     open | read | write | close | unlink | limit
+//   FAULT_OP     open | read | write | close | unlink | limit | statvfs
+//                (statvfs: every free-space query fails, whatever FAULT_FILE says)
 //                (limit: once the file is open, the open-file limit is lowered to the
 //                descriptors in use, so that the kernel refuses the next open with
 //                "too many open files"; programs started earlier keep their limit)
@@ -23,6 +24,7 @@
 #include <fcntl.h>
 #include <stdarg.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -32,7 +34,7 @@
 
 namespace {
 
-enum FaultOp { kNone, kOpen, kRead, kWrite, kClose, kUnlink, kLimit };
+enum FaultOp { kNone, kOpen, kRead, kWrite, kClose, kUnlink, kLimit, kStatvfs };
 
 constexpr int kMaxFd = 1024;
 
@@ -72,6 +74,7 @@ FaultOp OpByName(const char* name) {
   if (std::strcmp(name, "close") == 0) return kClose;
   if (std::strcmp(name, "unlink") == 0) return kUnlink;
   if (std::strcmp(name, "limit") == 0) return kLimit;
+  if (std::strcmp(name, "statvfs") == 0) return kStatvfs;
   return kNone;
 }
 
@@ -280,6 +283,24 @@ int unlinkat(int dir, const char* path, int flags) {
     return -1;
   }
   return next(dir, path, flags);
+}
+
+int statvfs(const char* path, struct statvfs* result) {
+  static auto next = Next<int (*)(const char*, struct statvfs*)>("statvfs");
+  if (Plan.Op == kStatvfs) {
+    errno = Plan.Errno;
+    return -1;
+  }
+  return next(path, result);
+}
+
+int statvfs64(const char* path, struct statvfs64* result) {
+  static auto next = Next<int (*)(const char*, struct statvfs64*)>("statvfs64");
+  if (Plan.Op == kStatvfs) {
+    errno = Plan.Errno;
+    return -1;
+  }
+  return next(path, result);
 }
 
 }  // extern "C"

@@ -603,4 +603,29 @@ TEST(TerminalFails, RunGoesOnAndImports) {
   EXPECT_EQ(ws.Read("CALLS.LOG"), kHighCall + kDirCall + kImportCall);
 }
 
+// The host's free-space query fails (the real announcer, with the host's clock and
+// disk): no failure, the figure reads -1 and the message is complete.
+TEST(FreeSpaceQueryFails, FigureIsMinusOne) {
+  Workspace ws = MakeWorkspace("FreeSpaceFails");
+  SetUpRun(ws, false);
+  RunOptions options;
+  options.Argv = {ProclamProgram()};
+  options.Directory = ws.Dir;
+  options.Env = FaultEnv(On("*", "statvfs", "EIO"));
+  options.Env.push_back("COMSPEC=" + RecordingComspec());
+  options.StdoutFile = ws.Stdout;
+  EXPECT_EQ(RunWithoutTerminal(options), 0);
+  EXPECT_EQ(ReadFileBytes(ws.Stdout), "");
+  std::vector<std::vector<std::string>> messages = Messages(ws.Read("FILEMESS.UTI"));
+  ASSERT_EQ(messages.size(), static_cast<std::size_t>(kMessageCount));
+  int new_files = 0;
+  for (const std::vector<std::string>& message : messages) {
+    if (message.size() != 15u) continue;
+    ++new_files;
+    EXPECT_EQ(message[13], "Space Available in K-Bytes : -1");
+  }
+  EXPECT_EQ(new_files, 4);
+  EXPECT_EQ(ws.Read("CALLS.LOG"), kHighCall + kDirCall + kImportCall);
+}
+
 }  // namespace
