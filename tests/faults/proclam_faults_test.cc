@@ -326,6 +326,10 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"PreviousReadIoErrorInLine2", false,
                   On("PROCLAM.DAT", "read", "EIO", kLoadOpen, 50), kNoTweak, 162,
                   kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false, kMessageCount},
+        // The end test after the first line fails.
+        FaultCase{"PreviousEndTestIoError", false,
+                  On("PROCLAM.DAT", "read", "EIO", kLoadOpen, 41), kNoTweak, 162, kPreviousSnap,
+                  0, kEmptyMess, 0, kHighOnly, false, kMessageCount},
         FaultCase{"PreviousKernelIoError", false, {}, kPreviousIsKernelMemory, 162,
                   kSnapNotChecked, 0, kEmptyMess, 0, kHighOnly, false, -1},
         FaultCase{"PreviousCloseIoError", false, On("PROCLAM.DAT", "close", "EIO", kLoadOpen), kNoTweak, 162, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false,
@@ -389,6 +393,10 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"NewSnapshotReadIoError", false,
                   On("PROCLAM.DAT", "read", "EIO", kWalkOpen), kNoTweak, 162, kNewSnap, 0,
                   kEmptyMess, 0, kHighAndDir, false, 0},
+        // The end test after the first line (ALPHA, one message in the buffer) fails.
+        FaultCase{"NewSnapshotEndTestIoError", false,
+                  On("PROCLAM.DAT", "read", "EIO", kWalkOpen, 41), kNoTweak, 162, kNewSnap, 0,
+                  kMessFlushed, 1, kHighAndDir, false, 0},
         // Three lines of the new snapshot read (ALPHA, KEEP, NEW1): two messages went
         // into the buffer, of which only whole 128-byte blocks reached the disk.
         FaultCase{"NewSnapshotReadIoErrorInLine4", false,
