@@ -59,9 +59,17 @@ fi
 
 # proclam draws on the controlling terminal: the plain runs must have none, so the whole
 # benchmark runs in a session of its own. The pty runs get their terminal from pty_run.
+# A Ctrl-C typed at the terminal reaches only this process, so it is passed on to the
+# whole session, whose script then removes its files.
 if [[ -z "${PROCLAM_BENCH_DETACHED:-}" ]] && (: < /dev/tty) 2> /dev/null; then
-  PROCLAM_BENCH_DETACHED=1 exec setsid -w "$0" -n "$runs" -d "$base_dir" -b "$build" \
-    "${sizes[@]}" < /dev/null
+  PROCLAM_BENCH_DETACHED=1 setsid "$0" -n "$runs" -d "$base_dir" -b "$build" \
+    "${sizes[@]}" < /dev/null &
+  session=$!
+  trap 'kill -TERM -- "-$session" 2> /dev/null' INT TERM
+  status=0
+  wait "$session" || status=$?
+  if ((status > 128)); then wait "$session" || status=$?; fi
+  exit "$status"
 fi
 
 gnu_time=
