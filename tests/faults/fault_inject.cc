@@ -94,7 +94,8 @@ __attribute__((constructor)) void TakePlan() {
     Plan.Times = times != nullptr ? std::atol(times) : 0;
   }
   static const char* const kVariables[] = {"FAULT_FILE", "FAULT_OP",    "FAULT_ERRNO",
-                                           "FAULT_SKIP", "FAULT_AFTER", "LD_PRELOAD"};
+                                           "FAULT_SKIP", "FAULT_AFTER", "FAULT_TIMES",
+                                           "LD_PRELOAD"};
   for (const char* name : kVariables) unsetenv(name);
 }
 
