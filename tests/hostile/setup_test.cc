@@ -23,8 +23,9 @@ struct AnswerCase {
   const char* Label;
   bool PathQuestion;  // typed at the path question, else at the full-name question
   std::string Typed;
-  std::string Shown;   // UTF-8, as the terminal shows it
-  std::string Stored;  // the name file's line
+  std::string Shown;         // UTF-8, as the terminal shows it
+  std::string Stored;        // the name file's line
+  std::string ListDir = "";  // a subdirectory that gets a copy of CONFMAIL.DEF
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.Label; }
@@ -34,6 +35,11 @@ class HostileAnswers : public testing::TestWithParam<AnswerCase> {};
 TEST_P(HostileAnswers, OnlyCodePage437CharactersGoIn) {
   const AnswerCase& c = GetParam();
   std::string dir = MakeSetupDir("answers");
+  if (!c.ListDir.empty()) {
+    std::filesystem::create_directories(dir + "/" + c.ListDir);
+    std::filesystem::copy_file(dir + "/CONFMAIL.DEF",
+                               dir + "/" + c.ListDir + "/CONFMAIL.DEF");
+  }
   TermSession session;
   ASSERT_TRUE(StartTrelinit(session, dir));
   PassPages(session);
@@ -94,7 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "ABCD", "ABCD"},
         AnswerCase{"LettersOfCodePage437", false,
                    "\u00C4\u00D6\u00DC\u00DF\u00F1\u00BD\u00A3\u2550", "ÄÖÜßñ½£═",
-                   "\x8E\x99\x9A\xE1\xA4\xAB\x9C\xCD"}),
+                   "\x8E\x99\x9A\xE1\xA4\xAB\x9C\xCD"},
+        // A path with blanks and shell syntax names the list like any other: tested as
+        // typed, opened upper-cased (names ignore case), stored upper-cased.
+        AnswerCase{"ShellSyntaxInAnExistingPath", true, "a b;c|d&e$(f)`g`>h/confmail.def",
+                   "a b;c|d&e$(f)`g`>h/confmail.def", "A B;C|D&E$(F)`G`>H/CONFMAIL.DEF",
+                   "a b;c|d&e$(f)`g`>h"}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.Label; });
 
 // True when no file under dir has a name that begins with INJ.
