@@ -55,6 +55,15 @@ for example in PROCLAM.DEF CONFMAIL.DEF; do
   all_crlf "$doc/examples/$example" || fail "example $example lost its CR LF line ends"
 done
 [[ -f "$doc/README.md" ]] || fail "no README.md in $doc"
+# man finds the installed pages by name and formats them without a warning.
+if command -v man > /dev/null; then
+  for program in proclam trelinit doscmd; do
+    MANPATH="$stage/usr/share/man" LC_ALL=C.UTF-8 man --warnings "$program" \
+      > "$work/$program.man" 2> "$work/$program.man.err" || fail "man $program: status $?"
+    [[ ! -s "$work/$program.man.err" ]] || fail "man $program: $(cat "$work/$program.man.err")"
+    grep -q "^NAME" "$work/$program.man" || fail "man $program shows no page"
+  done
+fi
 
 # 2. A sample setup: a watched directory with two files, the UTI stand-ins in their own
 #    directory, RESET on PATH, PROCLAM.DEF in the directory proclam runs in. Like the
