@@ -15,6 +15,10 @@ extern char** environ;
 void RunCommand(std::string_view tail) {
   const char* comspec = std::getenv("COMSPEC");
   if (comspec == nullptr || *comspec == '\0') return;
+  // A host argument ends at its first NUL byte, so a tail holding one cannot be handed
+  // over whole, and cut there it would be another command (a DIR without its
+  // redirection). It runs nothing, as a program that cannot be started.
+  if (tail.find('\0') != std::string_view::npos) return;
   // Taken as the environment holds it: a host path, whatever its length.
   std::string program(comspec);
   std::string argument(tail);

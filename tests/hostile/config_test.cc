@@ -210,7 +210,25 @@ INSTANTIATE_TEST_SUITE_P(
                  "UTIHIGH [M.DEF]\n", 0},
         // A blank in line 4 cuts the program's name: "Bad command or file name", nothing
         // runs, and HIGHNUM.TXT is missing.
-        PathCase{"BlankInTheUtiDirectory", "M.DEF", "FILES", "u ti", 2, "", 0}),
+        PathCase{"BlankInTheUtiDirectory", "M.DEF", "FILES", "u ti", 2, "", 0},
+        // A tail holding a NUL byte cannot be handed over whole: nothing runs (not the
+        // HIGH program with its arguments cut at the NUL), and HIGHNUM.TXT is missing.
+        PathCase{"NulInTheMessageFile", Bytes("M.DEF\0 x"), "FILES", "uti", 2, "", 0}),
     [](const auto& info) { return std::string(info.param.Label); });
+
+// A NUL byte in line 3: the listing's tail cannot be handed over whole, so nothing runs
+// (a tail cut at the NUL would be a DIR without its redirection, whose listing would
+// land on standard output). The listing is missing: error 2, and standard output holds
+// the failure report alone.
+TEST(HostileConfigRun, NulInTheWatchedDirectoryRunsNoListing) {
+  Workspace ws = ShortWorkspace();
+  RemovedAtEnd cleanup{ws.Root};
+  ws.Write("FILES/NEW.TXT", "new");
+  ws.Write("PROCLAM.DEF", DefFile("M.DEF", "N", Bytes("FILES\0 x"), "uti", "2"));
+  EXPECT_EQ(RunReal(ws), 2);
+  EXPECT_TRUE(IsFailureReport(ReadFileBytes(ws.Stdout), 2)) << ReadFileBytes(ws.Stdout);
+  EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
+  EXPECT_FALSE(ws.Exists("PROCLAM.DIR"));
+}
 
 }  // namespace
