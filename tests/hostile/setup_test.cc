@@ -221,6 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {"Invalid Format in Line 1", kCorrect},
                  false},
+        // A name ends at a NUL byte, as the zero-ended names of DOS do.
+        ListCase{"NulEndsAName", std::string("USERS\0X,MSGS\0Y\r\n", 16), {}, {}, true},
         ListCase{"ShellSyntaxNamesExist",
                  "U;touch INJ1|x&y$z`w`>v,M $(touch INJ2) `id`\r\n",
                  {"U;touch INJ1|x&y$z`w`>v", "M $(touch INJ2) `id`"},
