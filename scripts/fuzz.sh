@@ -39,6 +39,11 @@ for t in "${targets[@]}"; do
   findings="$build/findings/$t/"
   log="$build/$t.log"
   mkdir -p "$work" "$findings"
+  if [ ! -x "$build/${t}_fuzz" ]; then
+    echo "$t: no such fuzz target"
+    status=1
+    continue
+  fi
   # The first corpus directory takes the new inputs; the committed seeds stay as they are.
   if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$build/${t}_fuzz" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
