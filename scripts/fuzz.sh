@@ -23,7 +23,7 @@ fi
 
 seconds=${FUZZ_SECONDS:-30}
 build=${FUZZ_BUILD_DIR:-build-fuzz}
-read -r -a targets <<<"${FUZZ_TARGETS:-read_number text_file snapshot announce key_decode line_editor utf8_cp437}"
+read -r -a targets <<<"${FUZZ_TARGETS:-read_number text_file snapshot announce command_tail key_decode line_editor utf8_cp437}"
 
 echo "== fuzz build"
 cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
