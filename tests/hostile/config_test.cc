@@ -19,9 +19,8 @@ using namespace hostile;
 using proclam_test::CrLf;
 using proclam_test::DefFile;
 
-// Runs ReadConfig on the given PROCLAM.DEF in a scratch directory, in this process.
-void ReadConfigFrom(const std::string& bytes) {
-  std::string dir = MakeTempDir("config");
+// Runs ReadConfig on the given PROCLAM.DEF in the directory dir, in this process.
+void ReadConfigIn(const std::string& dir, const std::string& bytes) {
   WriteFileBytes(dir + "/PROCLAM.DEF", bytes);
   std::string here = std::filesystem::current_path().string();
   ASSERT_EQ(chdir(dir.c_str()), 0);
@@ -52,7 +51,9 @@ class HostileConfigRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(HostileConfigRead, ValuesAsTheLinesHoldThem) {
   const ReadCase& c = GetParam();
-  ReadConfigFrom(c.Def);
+  std::string dir = MakeTempDir("config");
+  RemovedAtEnd cleanup{dir};
+  ReadConfigIn(dir, c.Def);
   EXPECT_EQ(AnnouncerConfig.MessageFile.View(), c.MessageFile);
   EXPECT_EQ(AnnouncerConfig.Relayed, c.Relayed);
   EXPECT_EQ(AnnouncerConfig.FilerPath.View(), c.FilerPath);
@@ -112,7 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
 class HostileVersionToken : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(HostileVersionToken, EndsTheRunWith106) {
-  EXPECT_EXIT(ReadConfigFrom(kFourLines + GetParam()), ::testing::ExitedWithCode(106),
+  std::string dir = MakeTempDir("config");
+  RemovedAtEnd cleanup{dir};
+  EXPECT_EXIT(ReadConfigIn(dir, kFourLines + GetParam()), ::testing::ExitedWithCode(106),
               "");
 }
 

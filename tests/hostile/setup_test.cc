@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cp437.h"
+#include "hostile_support.h"
 #include "term_harness.h"
 #include "trelinit_driver.h"
 
@@ -35,6 +36,7 @@ class HostileAnswers : public testing::TestWithParam<AnswerCase> {};
 TEST_P(HostileAnswers, OnlyCodePage437CharactersGoIn) {
   const AnswerCase& c = GetParam();
   std::string dir = MakeSetupDir("answers");
+  hostile::RemovedAtEnd cleanup{dir};
   if (!c.ListDir.empty()) {
     std::filesystem::create_directories(dir + "/" + c.ListDir);
     std::filesystem::copy_file(dir + "/CONFMAIL.DEF",
@@ -119,6 +121,7 @@ bool NothingInjected(const std::string& dir) {
 // the not-found end.
 TEST(HostileAnswersPath, ShellSyntaxInThePathRunsNothing) {
   std::string dir = MakeSetupDir("shell-path");
+  hostile::RemovedAtEnd cleanup{dir};
   TermSession session;
   ASSERT_TRUE(StartTrelinit(session, dir));
   PassPages(session);
@@ -154,6 +157,7 @@ class HostileLists : public testing::TestWithParam<ListCase> {};
 TEST_P(HostileLists, CheckedAsTheLinesStand) {
   const ListCase& c = GetParam();
   std::string dir = MakeSetupDir("lists");
+  hostile::RemovedAtEnd cleanup{dir};
   WriteFileBytes(dir + "/CONFMAIL.DEF", c.List);
   for (const std::string& file : c.Files) WriteFileBytes(dir + "/" + file, "");
   TermSession session;
