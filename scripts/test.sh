@@ -1,22 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: a normal build, then a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Installs the Debian packages the
-# build and the tests need when they are missing.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for its bounded
+# time. Installs the Debian packages the build and the tests need when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev clang-format crashmail groff-base man-db)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get install -y -q "${missing[@]}" ||
-    { $sudo apt-get update -q && $sudo apt-get install -y -q "${missing[@]}"; }
-fi
+bash scripts/need_packages.sh cmake g++ make pkg-config libgtest-dev libgmock-dev \
+  libvterm-dev clang-format crashmail groff-base man-db
 
 jobs=$(nproc)
 
