@@ -15,28 +15,6 @@ namespace {
 
 using namespace proclam_test;
 
-// A workspace under /tmp, so that the watched directory's host path and the snapshot's
-// name stay well inside the 79 characters of a DOS name wherever the build tree lies.
-Workspace ShortWorkspace() {
-  char pattern[] = "/tmp/proclam.XXXXXX";
-  Workspace ws;
-  if (mkdtemp(pattern) == nullptr) ADD_FAILURE() << "mkdtemp";
-  ws.Root = pattern;
-  ws.Dir = ws.Root + "/cwd";
-  ws.Stdout = ws.Root + "/stdout.txt";
-  std::filesystem::create_directories(ws.Dir + "/FILES");
-  return ws;
-}
-
-// Removes a workspace under /tmp at the end of a test.
-struct RemovedAtEnd {
-  std::string Root;
-  ~RemovedAtEnd() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Root, ignored);
-  }
-};
-
 int RunReal(const Workspace& ws) {
   std::string path = StandinDir();
   if (const char* host_path = std::getenv("PATH")) path += std::string(":") + host_path;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,21 +15,6 @@
 #include "term_harness.h"
 
 namespace proclam_test {
-
-// The build's tests/ directory: TEST_BIN_DIR, or else the one holding this test binary.
-inline std::string TestBinDir() {
-  const char* value = std::getenv("TEST_BIN_DIR");
-  if (value != nullptr && *value != '\0') return value;
-  std::error_code ignored;
-  return std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path().string();
-}
-
-// The build's bin/ directory: BIN_DIR, or else bin/ beside tests/.
-inline std::string BinDir() {
-  const char* value = std::getenv("BIN_DIR");
-  if (value != nullptr && *value != '\0') return value;
-  return std::filesystem::path(TestBinDir()).parent_path().string() + "/bin";
-}
 
 // The real programs (host clock and disk), and the test builds.
 inline std::string ProclamProgram() { return BinDir() + "/proclam"; }
@@ -100,6 +86,35 @@ inline Workspace MakeWorkspace(std::string_view tag) {
   std::filesystem::create_directories(ws.Dir + "/FILES");
   return ws;
 }
+
+// A workspace under /tmp, so that the watched directory's host path and the snapshot's
+// name stay well inside the 79 characters of a DOS name wherever the build tree lies.
+// Removed by a RemovedAtEnd.
+inline Workspace ShortWorkspace(std::string_view tag = "proclam") {
+  std::string pattern = "/tmp/" + std::string(tag) + ".XXXXXX";
+  Workspace ws;
+  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp";
+  ws.Root = pattern;
+  ws.Dir = ws.Root + "/cwd";
+  ws.Stdout = ws.Root + "/stdout.txt";
+  std::filesystem::create_directories(ws.Dir + "/FILES");
+  return ws;
+}
+
+// Removes a tree at the end of a test, unreadable directories in it included.
+struct RemovedAtEnd {
+  std::string Root;
+  ~RemovedAtEnd() {
+    std::error_code ignored;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             Root, std::filesystem::directory_options::skip_permission_denied, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+      if (it->is_directory(ignored) && !it->is_symlink(ignored))
+        chmod(it->path().c_str(), 0755);
+    }
+    std::filesystem::remove_all(Root, ignored);
+  }
+};
 
 // PROCLAM.DEF of five lines.
 inline std::string DefFile(std::string_view message_file, std::string_view relayed,

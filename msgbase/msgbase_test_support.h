@@ -22,21 +22,6 @@
 
 namespace msgbase_test {
 
-// The build's tests/ directory: TEST_BIN_DIR, or else the one holding this test binary.
-inline std::string TestBinDir() {
-  const char* value = std::getenv("TEST_BIN_DIR");
-  if (value != nullptr && *value != '\0') return value;
-  std::error_code ignored;
-  return std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path().string();
-}
-
-// The build's bin/ directory: BIN_DIR, or else bin/ beside tests/.
-inline std::string BinDir() {
-  const char* value = std::getenv("BIN_DIR");
-  if (value != nullptr && *value != '\0') return value;
-  return std::filesystem::path(TestBinDir()).parent_path().string() + "/bin";
-}
-
 // The source tree (the demonstration lives in its docs/).
 inline constexpr const char* kSourceDir = MSGBASE_SOURCE_DIR;
 

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -443,4 +444,17 @@ std::string MakeTempDir(std::string_view tag) {
     return "";
   }
   return name.data();
+}
+
+std::string TestBinDir() {
+  const char* value = getenv("TEST_BIN_DIR");
+  if (value != nullptr && *value != '\0') return value;
+  std::error_code ignored;
+  return std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path().string();
+}
+
+std::string BinDir() {
+  const char* value = getenv("BIN_DIR");
+  if (value != nullptr && *value != '\0') return value;
+  return std::filesystem::path(TestBinDir()).parent_path().string() + "/bin";
 }

@@ -84,3 +84,8 @@ void WriteFileBytes(const std::string& path, std::string_view bytes);
 // A new empty directory under the test temp directory, removed by nothing (CTest's
 // build tree is scratch).
 std::string MakeTempDir(std::string_view tag);
+
+// The build's tests/ directory: TEST_BIN_DIR, or else the one holding the test binary.
+std::string TestBinDir();
+// The build's bin/ directory: BIN_DIR, or else bin/ beside tests/.
+std::string BinDir();

@@ -21,33 +21,10 @@ namespace hostile {
 
 using proclam_test::Workspace;
 
-// A workspace under /tmp, so that the watched directory's host path stays well inside
-// the 79 characters of a DOS name wherever the build tree lies. Removed by Cleanup.
-inline Workspace ShortWorkspace() {
-  char pattern[] = "/tmp/hostile.XXXXXX";
-  Workspace ws;
-  if (mkdtemp(pattern) == nullptr) ADD_FAILURE() << "mkdtemp";
-  ws.Root = pattern;
-  ws.Dir = ws.Root + "/cwd";
-  ws.Stdout = ws.Root + "/stdout.txt";
-  std::filesystem::create_directories(ws.Dir + "/FILES");
-  return ws;
-}
+using proclam_test::RemovedAtEnd;
 
-// Removes a tree at the end of a test, unreadable directories in it included.
-struct RemovedAtEnd {
-  std::string Root;
-  ~RemovedAtEnd() {
-    std::error_code ignored;
-    for (auto it = std::filesystem::recursive_directory_iterator(
-             Root, std::filesystem::directory_options::skip_permission_denied, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-      if (it->is_directory(ignored) && !it->is_symlink(ignored))
-        chmod(it->path().c_str(), 0755);
-    }
-    std::filesystem::remove_all(Root, ignored);
-  }
-};
+// A workspace under /tmp, removed by a RemovedAtEnd.
+inline Workspace ShortWorkspace() { return proclam_test::ShortWorkspace("hostile"); }
 
 // The real announcer (host clock and disk) with doscmd as COMSPEC and the stand-ins of
 // the UTI programs and RESET on PATH.
