@@ -76,11 +76,17 @@ TEST(ConsoleEnd, InterruptWhileNotReadingKeysEndsAtTheNextOutput) {
   // Not reading keys: the terminal is in line mode, so Ctrl-C arrives as SIGINT.
   SendKeys(session, "\x03");
   EXPECT_EQ(WaitForExit(session), 255);
-  // "^C" follows the last step shown, and the line end after it.
+  // "^C" stands where the next output would have gone: after the last step shown, or,
+  // when the Ctrl-C came between the probe's cursor move and its write, at the start of
+  // the row over that step. The line end follows it.
   std::string row3 = ScreenRow(session, 3);
   std::size_t caret = row3.find("^C");
   ASSERT_NE(caret, std::string::npos) << row3;
-  EXPECT_EQ(row3.find_first_not_of("0123456789", 5), caret) << row3;
+  if (caret == 0) {
+    EXPECT_EQ(row3.substr(2, 3), "ep ") << row3;
+  } else {
+    EXPECT_EQ(row3.find_first_not_of("0123456789", 5), caret) << row3;
+  }
   EXPECT_EQ(CursorColumn(session), 1);
   EXPECT_EQ(CursorRow(session), 4);
   EXPECT_EQ(ScreenText(session).find("typed"), std::string::npos) << ScreenText(session);
