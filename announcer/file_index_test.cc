@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,9 +30,10 @@ std::int32_t SearchFromRowOne(std::string_view name) {
 
 // A listing-like line for file number i, the name repeated every `repeat` rows.
 std::string Line(int i, int repeat) {
-  char name[16];
-  std::snprintf(name, sizeof name, "F%07d ZIP", i % repeat);
-  return std::string(name) + "  " + std::to_string(i) + "  12-21-26   4:02p";
+  std::string number = std::to_string(i % repeat);
+  std::string name =
+      "F" + std::string(7 - std::min<std::size_t>(7, number.size()), '0') + number;
+  return name + " ZIP  " + std::to_string(i) + "  12-21-26   4:02p";
 }
 
 struct IndexCase {
