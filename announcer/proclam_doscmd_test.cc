@@ -91,7 +91,7 @@ TEST(ProclamDoscmd, FullCycleAnnouncesAddedResizedAndRedatedFiles) {
             "UTIIMPRT [MESSAGES.DEF] [FILEMESS.UTI]\n"
             "RESET\n");
   std::string messages_file = ws.Read("FILEMESS.UTI");
-  std::vector<std::vector<std::string>> messages = Messages(messages_file);
+  std::vector<std::vector<std::string>> messages = MessagesOf(messages_file);
   ASSERT_EQ(messages.size(), 3u);
   ExpectHeader(messages[0], "NEW      TXT", 1);
   EXPECT_EQ(messages[0][9], "There is a NEW File in the " + watched + " Directory");
@@ -109,11 +109,11 @@ TEST(ProclamDoscmd, FullCycleAnnouncesAddedResizedAndRedatedFiles) {
   // The next run numbers on from the message base's highest number.
   ws.Write("FILES/LATER.TXT", "later");
   ASSERT_EQ(RunReal(ws), 0);
-  messages = Messages(ws.Read("FILEMESS.UTI"));
+  messages = MessagesOf(ws.Read("FILEMESS.UTI"));
   ASSERT_EQ(messages.size(), 1u);
   ExpectHeader(messages[0], "LATER    TXT", 4);
   EXPECT_EQ(ws.Read("HIGHNUM.TXT"), "3\r\n");
-  EXPECT_EQ(Messages(ws.Read("MSGBASE.TXT")).size(), 4u);
+  EXPECT_EQ(MessagesOf(ws.Read("MSGBASE.TXT")).size(), 4u);
 
   // Nothing changed: no import, no RESET.
   std::filesystem::remove(ws.Path("CALLS.LOG"));
@@ -132,7 +132,7 @@ TEST(ProclamDoscmd, VersionOneNotRelayed) {
   EXPECT_EQ(ws.Read("CALLS.LOG"),
             "RLYHIGH [MESSAGES.DEF] [HIGHNUM.TXT]\n"
             "RLYIMPRT [MESSAGES.DEF] [FILEMESS.UTI]\n");
-  std::vector<std::vector<std::string>> messages = Messages(ws.Read("FILEMESS.UTI"));
+  std::vector<std::vector<std::string>> messages = MessagesOf(ws.Read("FILEMESS.UTI"));
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0][7], "PRIVATE");
   EXPECT_EQ(messages[0][8], "There is a NEW File in the FILES Directory");
@@ -150,7 +150,7 @@ TEST(ProclamDoscmd, ExitStatusZeroWhenImportCannotStart) {
   EXPECT_EQ(RunReal(ws), 0);
   EXPECT_EQ(ReadFileBytes(ws.Stdout), "");
   EXPECT_EQ(ws.Read("CALLS.LOG"), "UTIHIGH [MESSAGES.DEF] [HIGHNUM.TXT]\n");
-  EXPECT_EQ(Messages(ws.Read("FILEMESS.UTI")).size(), 1u);
+  EXPECT_EQ(MessagesOf(ws.Read("FILEMESS.UTI")).size(), 1u);
 }
 
 // Shell syntax in the configured paths reaches no shell: the watched directory's odd
@@ -167,7 +167,7 @@ TEST(ProclamDoscmd, ConfiguredPathsReachNoShell) {
   ASSERT_TRUE(ws.Exists(odd + "/PROCLAM.DAT"));
   ws.Write(odd + "/NEW.TXT", "new");
   ASSERT_EQ(RunReal(ws), 0);
-  std::vector<std::vector<std::string>> messages = Messages(ws.Read("FILEMESS.UTI"));
+  std::vector<std::vector<std::string>> messages = MessagesOf(ws.Read("FILEMESS.UTI"));
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0][9], "There is a NEW File in the " + odd + " Directory");
   EXPECT_EQ(ws.Read("CALLS.LOG"),

@@ -123,7 +123,7 @@ TEST_P(ConfigVariants, TailsResetAndHeader) {
                       "]\nCOMSPEC [" + c.ImportTail + "]\n";
   if (c.Relayed) calls += "COMSPEC [/C RESET]\n";
   EXPECT_EQ(ws.Read("CALLS.LOG"), calls);
-  std::vector<std::vector<std::string>> messages = Messages(ws.Read("FILEMESS.UTI"));
+  std::vector<std::vector<std::string>> messages = MessagesOf(ws.Read("FILEMESS.UTI"));
   ASSERT_EQ(messages.size(), 1u);
   ASSERT_GE(messages[0].size(), 9u);
   EXPECT_EQ(messages[0][7], "PRIVATE");
@@ -216,7 +216,7 @@ TEST_P(HighNumContents, FirstMessageNumber) {
                                      EntryLine("B", "TXT", "2", "3-06-91")}));
   ws.Write("HIGHNUM.TXT", c.Content);
   ASSERT_EQ(RunRecorded(ws), 0);
-  std::vector<std::vector<std::string>> messages = Messages(ws.Read("FILEMESS.UTI"));
+  std::vector<std::vector<std::string>> messages = MessagesOf(ws.Read("FILEMESS.UTI"));
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0][3], c.FirstNumber);
   EXPECT_EQ(std::stoll(messages[1][3]), std::stoll(c.FirstNumber) + 1);
@@ -484,7 +484,7 @@ TEST(ProclamRun, LargeUnchangedSnapshotAnnouncesNothing) {
   lines[2500] = EntryLine("F102500", "DAT", "1", "3-06-91");
   ws.Write("LISTING.FIX", ListingOf(lines));
   EXPECT_EQ(RunRecorded(ws), 0);
-  std::vector<std::vector<std::string>> messages = Messages(ws.Read("FILEMESS.UTI"));
+  std::vector<std::vector<std::string>> messages = MessagesOf(ws.Read("FILEMESS.UTI"));
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0][2], "F102500  DAT");
   EXPECT_EQ(messages[0][9], "The Size of the Following File has Changed:");
@@ -508,7 +508,7 @@ TEST(ProclamRun, ClassifiesInListingOrder) {
                                      EntryLine("CASE", "TXT", "10", "3-06-91")}));
   ws.Write("HIGHNUM.TXT", "0\r\n");
   EXPECT_EQ(RunRecorded(ws), 0);
-  std::vector<std::vector<std::string>> messages = Messages(ws.Read("FILEMESS.UTI"));
+  std::vector<std::vector<std::string>> messages = MessagesOf(ws.Read("FILEMESS.UTI"));
   ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(messages[0][2], "BOTH     TXT");
   EXPECT_EQ(messages[0][9], "The Date of the Following File has Changed:");

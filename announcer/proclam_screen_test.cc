@@ -188,7 +188,7 @@ TEST(ProclamScreen, LogLinesWrapBackToRow8) {
             row24 + long_log.substr(row24.size(), 80 - row24.size()));
   EXPECT_EQ(ScreenRow(session, 25), Row(long_log.substr(80)));
   EXPECT_EQ(CursorRow(session), 9);
-  EXPECT_EQ(Messages(ws.Read("FILEMESS.UTI")).size(), 35u);
+  EXPECT_EQ(MessagesOf(ws.Read("FILEMESS.UTI")).size(), 35u);
   EndSession(session);
 }
 

@@ -23,13 +23,6 @@ inline std::string FixedClockProgram() { return TestBinDir() + "/proclam_fixed_c
 inline std::string StandinDir() { return TestBinDir() + "/standins"; }
 inline std::string RecordingComspec() { return StandinDir() + "/recording_comspec"; }
 
-// Lines joined with CR LF, each line ended.
-inline std::string CrLf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
-
 // A listing entry line: name (8) blank extension (3) size (9) date (10), then the time.
 inline std::string EntryLine(std::string_view name, std::string_view ext,
                              std::string_view size, std::string_view date,
@@ -159,32 +152,6 @@ inline int RunRecorded(const Workspace& ws) {
 inline void ExpectFailureReport(const Workspace& ws, int error) {
   std::string out = ReadFileBytes(ws.Stdout);
   EXPECT_TRUE(IsFailureReport(out, error)) << "standard output: " << out;
-}
-
-// The lines of a CR LF text (the last line end dropped).
-inline std::vector<std::string> SplitCrLf(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find("\r\n", start);
-    if (end == std::string_view::npos) end = text.size();
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
-// The messages of a FILEMESS.UTI, each as its lines without the end line.
-inline std::vector<std::vector<std::string>> Messages(std::string_view file) {
-  std::vector<std::vector<std::string>> messages(1);
-  for (std::string& line : SplitCrLf(file)) {
-    if (line == "\xFF")
-      messages.emplace_back();
-    else
-      messages.back().push_back(line);
-  }
-  messages.pop_back();
-  return messages;
 }
 
 }  // namespace proclam_test

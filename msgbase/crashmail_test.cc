@@ -163,7 +163,7 @@ TEST_F(CrashmailTest, ExportsExactlyTheNewMessagesAndTossesAfterTheHighest) {
   ASSERT_EQ(RunAnnouncer(ws_), 0);
   MakeThreeChanges(ws_);
   ASSERT_EQ(RunAnnouncer(ws_), 0);
-  auto announced = ImportedMessages(ReadFileBytes(ws_.Path("FILEMESS.UTI")));
+  auto announced = MessagesOf(ReadFileBytes(ws_.Path("FILEMESS.UTI")));
   ASSERT_EQ(announced.size(), 3u);
   EXPECT_EQ(Names(area_),
             (std::vector<std::string>{"1.msg", "2.msg", "3.msg", "4.msg", "5.msg"}));

@@ -10,7 +10,6 @@
 
 namespace {
 
-using msgbase_test::CrLf;
 using msgbase_test::ImportMessage;
 using msgbase_test::ImportText;
 

@@ -230,7 +230,7 @@ TEST_P(AnnouncerCycleTest, PostsTheAnnouncementsAndNumbersOnFromTheArea) {
   ASSERT_EQ(RunAnnouncer(ws), 0);
 
   EXPECT_EQ(ReadFileBytes(ws.Path("HIGHNUM.TXT")), "2\r\n");
-  auto announced = ImportedMessages(ReadFileBytes(ws.Path("FILEMESS.UTI")));
+  auto announced = MessagesOf(ReadFileBytes(ws.Path("FILEMESS.UTI")));
   ASSERT_EQ(announced.size(), 3u);
   EXPECT_EQ(Names(area),
             (std::vector<std::string>{"1.msg", "2.msg", "3.msg", "4.msg", "5.msg"}));
@@ -250,7 +250,7 @@ TEST_P(AnnouncerCycleTest, PostsTheAnnouncementsAndNumbersOnFromTheArea) {
   WriteFileBytes(ws.Path("FILES/LATER.TXT"), "Another upload\n");
   ASSERT_EQ(RunAnnouncer(ws), 0);
   EXPECT_EQ(ReadFileBytes(ws.Path("HIGHNUM.TXT")), "5\r\n");
-  auto later = ImportedMessages(ReadFileBytes(ws.Path("FILEMESS.UTI")));
+  auto later = MessagesOf(ReadFileBytes(ws.Path("FILEMESS.UTI")));
   ASSERT_EQ(later.size(), 1u);
   EXPECT_EQ(later[0][3], "6");
   EXPECT_EQ(Decoded(area + "/6.msg").Subject, later[0][2]);

@@ -31,13 +31,6 @@ inline std::string Doscmd() { return BinDir() + "/doscmd"; }
 // The announcer built with a fixed clock: every message is dated 03/07/91 09:05.
 inline std::string FixedClockProclam() { return TestBinDir() + "/proclam_fixed_clock"; }
 
-// Lines joined with CR LF, each line ended.
-inline std::string CrLf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
-
 // One message of an import file as the announcer writes it; text_line adds "TEXT:".
 struct ImportMessage {
   std::string To = "SYSOP";
@@ -184,32 +177,6 @@ inline int RunAnnouncer(const Workspace& ws) {
   options.Env = {"COMSPEC=" + Doscmd()};
   options.StdoutFile = ws.Dir + ".announcer";
   return RunWithoutTerminal(options);
-}
-
-// The lines of a CR LF text (the last line end dropped).
-inline std::vector<std::string> SplitCrLf(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find("\r\n", start);
-    if (end == std::string_view::npos) end = text.size();
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
-// The messages of an import file, each as its lines without the end line.
-inline std::vector<std::vector<std::string>> ImportedMessages(std::string_view file) {
-  std::vector<std::vector<std::string>> messages(1);
-  for (std::string& line : SplitCrLf(file)) {
-    if (line == "\xFF")
-      messages.emplace_back();
-    else
-      messages.back().push_back(line);
-  }
-  messages.pop_back();
-  return messages;
 }
 
 // The body lines of an import message (after "PRIVATE" and "TEXT:") as a stored

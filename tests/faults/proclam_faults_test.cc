@@ -246,7 +246,7 @@ TEST_P(ProclamFault, ReportStatusAndFilesLeft) {
   std::filesystem::remove(ws.Path("CALLS.LOG"));
   EXPECT_EQ(RunRecorded(ws), 0);
   EXPECT_EQ(ReadFileBytes(ws.Stdout), "");
-  EXPECT_EQ(Messages(ws.Read("FILEMESS.UTI")).size(),
+  EXPECT_EQ(MessagesOf(ws.Read("FILEMESS.UTI")).size(),
             static_cast<std::size_t>(c.NextMessages));
   EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), kNewSnapshot);
 }
@@ -624,7 +624,7 @@ TEST(FreeSpaceQueryFails, FigureIsMinusOne) {
   options.StdoutFile = ws.Stdout;
   EXPECT_EQ(RunWithoutTerminal(options), 0);
   EXPECT_EQ(ReadFileBytes(ws.Stdout), "");
-  std::vector<std::vector<std::string>> messages = Messages(ws.Read("FILEMESS.UTI"));
+  std::vector<std::vector<std::string>> messages = MessagesOf(ws.Read("FILEMESS.UTI"));
   ASSERT_EQ(messages.size(), static_cast<std::size_t>(kMessageCount));
   int new_files = 0;
   for (const std::vector<std::string>& message : messages) {

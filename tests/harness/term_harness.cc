@@ -458,3 +458,33 @@ std::string BinDir() {
   if (value != nullptr && *value != '\0') return value;
   return std::filesystem::path(TestBinDir()).parent_path().string() + "/bin";
 }
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+std::vector<std::string> SplitCrLf(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::vector<std::vector<std::string>> MessagesOf(std::string_view file) {
+  std::vector<std::vector<std::string>> messages(1);
+  for (std::string& line : SplitCrLf(file)) {
+    if (line == "\xFF")
+      messages.emplace_back();
+    else
+      messages.back().push_back(std::move(line));
+  }
+  messages.pop_back();
+  return messages;
+}

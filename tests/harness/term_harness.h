@@ -85,6 +85,14 @@ void WriteFileBytes(const std::string& path, std::string_view bytes);
 // build tree is scratch).
 std::string MakeTempDir(std::string_view tag);
 
+// Lines joined with CR LF, each line ended.
+std::string CrLf(const std::vector<std::string>& lines);
+// The lines of a CR LF text (the last line end dropped).
+std::vector<std::string> SplitCrLf(std::string_view text);
+// The messages of a FILEMESS.UTI (an import file), each as its lines without the line
+// holding the single byte 0xFF that ends it; what follows the last such line is dropped.
+std::vector<std::vector<std::string>> MessagesOf(std::string_view file);
+
 // The build's tests/ directory: TEST_BIN_DIR, or else the one holding the test binary.
 std::string TestBinDir();
 // The build's bin/ directory: BIN_DIR, or else bin/ beside tests/.

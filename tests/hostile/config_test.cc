@@ -16,7 +16,6 @@
 namespace {
 
 using namespace hostile;
-using proclam_test::CrLf;
 using proclam_test::DefFile;
 
 // Runs ReadConfig on the given PROCLAM.DEF in the directory dir, in this process.
