@@ -73,11 +73,19 @@ std::string_view NameOf(const HostEntry& e, const std::string& names) {
 }
 
 // Every entry that is not hidden and is (or links to) a regular file or a directory,
-// one fstatat each, in byte order of their names; the names go into names.
-std::vector<HostEntry> ReadEntries(DIR* dir, std::string& names) {
+// one fstatat each, in byte order of their names; the names go into names. read_error
+// is the errno of a directory read that failed part-way (readdir's nullptr alone does
+// not tell the end from a failure), else 0.
+std::vector<HostEntry> ReadEntries(DIR* dir, std::string& names, int& read_error) {
   std::vector<HostEntry> entries;
   int fd = dirfd(dir);
-  while (dirent* e = readdir(dir)) {
+  for (;;) {
+    errno = 0;
+    dirent* e = readdir(dir);
+    if (e == nullptr) {
+      read_error = errno;
+      break;
+    }
     if (e->d_name[0] == '.') continue;
     struct stat st;
     if (fstatat(fd, e->d_name, &st, 0) != 0) continue;  // a dangling link, or gone
@@ -127,7 +135,8 @@ int List(std::string_view dos_path, std::string& out, int out_fd, bool& failed) 
     return 1;
   }
   std::string names;
-  std::vector<HostEntry> entries = ReadEntries(dir, names);
+  int read_error = 0;
+  std::vector<HostEntry> entries = ReadEntries(dir, names, read_error);
   std::vector<PackedShortName> short_names;
   {
     std::vector<std::string_view> views;
@@ -172,7 +181,7 @@ int List(std::string_view dos_path, std::string& out, int out_fd, bool& failed) 
   out += " bytes free";
   out += kLineEnd;
   Spill(out, out_fd, true, failed);
-  return 0;
+  return read_error != 0 ? kListingIncomplete : 0;
 }
 
 }  // namespace

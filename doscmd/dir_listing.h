@@ -28,9 +28,14 @@ std::string DateTimeField(std::time_t mtime);
 std::string EntryLine(const ShortName& short_name, bool is_directory, long long size,
                       std::time_t mtime, std::string_view real_name);
 
+// What ListDirectory returns when reading the directory failed part-way: the listing
+// holds the entries read before, and its summary.
+inline constexpr int kListingIncomplete = 2;
+
 // Appends the listing of the directory that dos_path names (resolved like every DOS
 // name; empty is the current directory) to out. Returns 0; 1 when it is not a directory
-// that can be read, and the listing then ends with "File not found" after the header.
+// that can be read, and the listing then ends with "File not found" after the header;
+// kListingIncomplete when a read of its entries failed.
 int ListDirectory(std::string_view dos_path, std::string& out);
 
 // The same listing written to fd as it is made, in chunks of 64 KiB, so that a large

@@ -42,6 +42,10 @@ void Complain(std::string_view message) {
 
 int RunDir(std::string_view path) {
   int status = WriteDirectoryListing(path, STDOUT_FILENO);
+  if (status == kListingIncomplete) {
+    Complain("Error reading directory");
+    return kCommandFailed;
+  }
   return status < 0 ? kCommandFailed : status;
 }
 

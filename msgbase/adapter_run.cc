@@ -7,7 +7,7 @@
 #include "dos_error.h"
 
 bool ParseAdapterArguments(int argc, char** argv, AdapterArguments& arguments) {
-  if (argc < 3) return false;
+  if (argc < 2) return false;
   arguments.Area.clear();
   for (int i = 1; i < argc - 1; ++i) {
     if (i > 1) arguments.Area += ' ';

@@ -11,8 +11,10 @@ struct AdapterArguments {
 };
 
 // AREA FILE from argv: the last argument is FILE, the ones before it joined with single
-// blanks are AREA (the interpreter splits a name with blanks into several words).
-// False when fewer than two arguments are given.
+// blanks are AREA (the interpreter splits a name with blanks into several words). A
+// single argument is FILE with an empty AREA: an empty message file in the
+// announcer's configuration gives that call, and it must fail like a missing area.
+// False when no argument is given.
 bool ParseAdapterArguments(int argc, char** argv, AdapterArguments& arguments);
 
 // "program: problem" and a line end on standard error.

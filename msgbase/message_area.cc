@@ -81,11 +81,21 @@ std::string HighestMessageNumber(const std::string& host_dir, long long& highest
   highest = 0;
   DIR* dir = opendir(host_dir.c_str());
   if (dir == nullptr) return HostError("cannot list " + host_dir, errno);
-  while (dirent* entry = readdir(dir)) {
+  // readdir ends with nullptr both at the end and on a failed read: errno tells them
+  // apart. A number from a partly read area could be too low.
+  for (;;) {
+    errno = 0;
+    dirent* entry = readdir(dir);
+    if (entry == nullptr) break;
     long long number = NumberOfName(entry->d_name);
     if (number > highest) highest = number;
   }
+  int read_error = errno;
   closedir(dir);
+  if (read_error != 0) {
+    highest = 0;
+    return HostError("cannot list " + host_dir, read_error);
+  }
   if (highest > kMaxMessageNumber)
     return host_dir + " holds a message number above " +
            std::to_string(kMaxMessageNumber);

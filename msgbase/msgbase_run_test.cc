@@ -2,6 +2,7 @@
 // announcer and its command interpreter.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fault_run.h"
 #include "msgbase_test_support.h"
 #include "stored_message.h"
 
@@ -49,6 +51,8 @@ struct HighFailureRow {
   bool ReadOnlyNumberFile;  // HIGHNUM.TXT lacks its owner's write permission
   bool NumberFileLeft;      // HIGHNUM.TXT is there afterwards
   std::string Stderr;
+  bool AreaOmitted = false;  // FILE alone, as an empty message file in PROCLAM.DEF gives
+  bool ReadFails = false;    // reading the area fails part-way (preloaded fault)
 };
 
 void PrintTo(const HighFailureRow& row, std::ostream* os) { *os << row.Name; }
@@ -66,7 +70,20 @@ TEST_P(MsgHighFailureTest, LeavesNoOldNumberToBeReadAsNew) {
   }
   WriteFileBytes(ws.Path("HIGHNUM.TXT"), "41\r\n");
   if (r.ReadOnlyNumberFile) chmod(ws.Path("HIGHNUM.TXT").c_str(), 0444);
-  Outcome run = RunProgram({MsgHigh(), r.Area, "HIGHNUM.TXT"}, ws.Dir);
+  std::vector<std::string> env;
+  if (r.ReadFails) {
+    for (int n = 2; n <= 40; ++n)
+      WriteFileBytes(ws.Area + "/" + std::to_string(n) + ".msg", "x");
+    fault_test::Fault fault;
+    fault.File = "-";
+    fault.Op = "readdir";
+    fault.Errno = "EIO";
+    fault.After = 3;
+    env = fault_test::FaultEnv(fault);
+  }
+  std::vector<std::string> argv = {MsgHigh(), r.Area, "HIGHNUM.TXT"};
+  if (r.AreaOmitted) argv = {MsgHigh(), "HIGHNUM.TXT"};
+  Outcome run = RunProgram(argv, ws.Dir, 0, env);
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Stderr, r.Stderr);
   EXPECT_EQ(std::filesystem::exists(ws.Path("HIGHNUM.TXT")), r.NumberFileLeft);
@@ -83,12 +100,17 @@ INSTANTIATE_TEST_SUITE_P(
         // said.
         HighFailureRow{"ReadOnlyNumberFile", "AREA", false, true, true,
                        "msghigh: cannot write HIGHNUM.TXT: access denied\n"
-                       "msghigh: cannot remove HIGHNUM.TXT: access denied\n"}),
+                       "msghigh: cannot remove HIGHNUM.TXT: access denied\n"},
+        HighFailureRow{"AreaOmitted", "", false, false, false,
+                       "msghigh: no message area given\n", true},
+        // A number from a partly read area could be below the highest in use.
+        HighFailureRow{"AreaReadFailsPartWay", "AREA", false, false, false,
+                       "msghigh: cannot list AREA: Input/output error\n", false, true}),
     [](const testing::TestParamInfo<HighFailureRow>& info) { return info.param.Name; });
 
-TEST(Adapters, WithoutBothArgumentsShowTheirUsage) {
+TEST(Adapters, WithoutArgumentsShowTheirUsage) {
   Workspace ws = MakeWorkspace("msgbase-run");
-  Outcome high = RunProgram({MsgHigh(), "AREA"}, ws.Dir);
+  Outcome high = RunProgram({MsgHigh()}, ws.Dir);
   EXPECT_EQ(high.Status, 2);
   EXPECT_EQ(high.Stderr, "msghigh: usage: msghigh AREA FILE\n");
   Outcome import = RunProgram({MsgImport()}, ws.Dir);
@@ -202,6 +224,32 @@ TEST(MsgImport, TakesBackItsMessagesWhenAWriteFails) {
   EXPECT_EQ(Names(ws.Area),
             (std::vector<std::string>{"5.msg", "6.msg", "7.msg", "8.msg"}));
   EXPECT_EQ(Decoded(ws.Area + "/8.msg").Text, std::string(3000, 'x') + "\r");
+}
+
+// A Ctrl-C or a kill while the messages are written waits for the writing; once every
+// message is posted the run ends as done, so a caller that retries on failure cannot
+// post them twice.
+TEST(MsgImport, AnEndingSignalDuringTheWritingDoesNotTurnAPostedImportIntoAFailure) {
+  Workspace ws = MakeWorkspace("msgbase-run");
+  WriteFileBytes(ws.Path("FILEMESS.UTI"), ImportText({ImportMessage{}, ImportMessage{}}));
+  fault_test::Fault fault;
+  fault.File = "2.msg";
+  fault.Op = "signal";
+  fault.Errno = std::to_string(SIGTERM);
+  Outcome run = RunProgram({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir, 0,
+                           fault_test::FaultEnv(fault));
+  EXPECT_EQ(run.Status, 0) << run.Stderr;
+  EXPECT_EQ(run.Stderr, "");
+  EXPECT_EQ(Names(ws.Area), (std::vector<std::string>{"2.msg", "3.msg"}));
+}
+
+TEST(MsgImport, WithoutAnAreaPostsNothing) {
+  Workspace ws = MakeWorkspace("msgbase-run");
+  WriteFileBytes(ws.Path("FILEMESS.UTI"), ImportText({ImportMessage{}}));
+  Outcome run = RunProgram({MsgImport(), "FILEMESS.UTI"}, ws.Dir);
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Stderr, "msgimport: no message area given; no message posted\n");
+  EXPECT_EQ(Names(ws.Area), (std::vector<std::string>{}));
 }
 
 struct CycleRow {

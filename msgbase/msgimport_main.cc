@@ -32,12 +32,12 @@ int Fail(const std::string& problem) {
 // While the messages are written, the signals that end a program from the keyboard or
 // the system wait, so that the removal after a failed write always runs; a file that
 // grows past the size limit fails its write instead of ending the program.
-void HoldEndingSignals(sigset_t& previous) {
+void HoldEndingSignals() {
   signal(SIGXFSZ, SIG_IGN);
   sigset_t held;
   sigemptyset(&held);
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) sigaddset(&held, s);
-  sigprocmask(SIG_BLOCK, &held, &previous);
+  sigprocmask(SIG_BLOCK, &held, nullptr);
 }
 
 }  // namespace
@@ -60,13 +60,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   for (const StoredMessage& message : messages) files.push_back(EncodeMessage(message));
 
-  sigset_t previous;
-  HoldEndingSignals(previous);
+  HoldEndingSignals();
   long long highest = 0;
   std::string problem = HighestMessageNumber(dir, highest);
   std::vector<long long> numbers;
   if (problem.empty()) problem = PostMessages(dir, highest, files, numbers);
   if (!problem.empty()) return Fail(problem);
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  // Every message is posted: a signal held meanwhile must not turn that into a killed
+  // run (a caller that retries on failure would post twice), so the mask stays and the
+  // held signals are dropped at the exit.
   return 0;
 }

@@ -3,8 +3,13 @@
 // crowded process would, and leaves every other call alone. Test-only.
 //
 //   FAULT_FILE   base name of the file (as the program names it when it opens it)
-//   FAULT_OP     open | read | write | close | unlink | limit | statvfs
-//                (statvfs: every free-space query fails, whatever FAULT_FILE says)
+//   FAULT_OP     open | read | write | close | unlink | limit | statvfs | readdir
+//                (statvfs: every free-space query fails, whatever FAULT_FILE says;
+//                readdir: every directory read fails once FAULT_AFTER entries have
+//                been read in the process, whatever FAULT_FILE says;
+//                signal: the first write to the file sends the process the signal
+//                numbered FAULT_ERRNO, as a Ctrl-C or a kill in the middle of the
+//                work, and then writes)
 //                (limit: once the file is open, the open-file limit is lowered to the
 //                descriptors in use, so that the kernel refuses the next open with
 //                "too many open files"; programs started earlier keep their limit)
@@ -20,8 +25,10 @@
 // The constructor takes these variables and LD_PRELOAD out of the environment, so the
 // programs the tested program starts run without the library.
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
@@ -34,7 +41,18 @@
 
 namespace {
 
-enum FaultOp { kNone, kOpen, kRead, kWrite, kClose, kUnlink, kLimit, kStatvfs };
+enum FaultOp {
+  kNone,
+  kOpen,
+  kRead,
+  kWrite,
+  kClose,
+  kUnlink,
+  kLimit,
+  kStatvfs,
+  kReaddir,
+  kSignal
+};
 
 constexpr int kMaxFd = 1024;
 
@@ -75,6 +93,8 @@ FaultOp OpByName(const char* name) {
   if (std::strcmp(name, "unlink") == 0) return kUnlink;
   if (std::strcmp(name, "limit") == 0) return kLimit;
   if (std::strcmp(name, "statvfs") == 0) return kStatvfs;
+  if (std::strcmp(name, "readdir") == 0) return kReaddir;
+  if (std::strcmp(name, "signal") == 0) return kSignal;
   return kNone;
 }
 
@@ -242,6 +262,11 @@ ssize_t read(int fd, void* buffer, size_t count) {
 
 ssize_t write(int fd, const void* buffer, size_t count) {
   static auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  if (IsArmed(fd, kSignal)) {
+    Armed[fd] = false;
+    Plan.Op = kNone;
+    raise(Plan.Errno);
+  }
   if (IsArmed(fd, kWrite) && count > 0) {
     size_t allowed = Allowance(fd, count);
     if (allowed == 0) {
@@ -302,6 +327,29 @@ int statvfs64(const char* path, struct statvfs64* result) {
     return -1;
   }
   return next(path, result);
+}
+
+// Directory entries read so far, for the readdir fault.
+static long long EntriesRead = 0;
+
+dirent* readdir(DIR* dir) {
+  static auto next = Next<dirent* (*)(DIR*)>("readdir");
+  if (Plan.Op == kReaddir && EntriesRead >= Plan.After) {
+    errno = Plan.Errno;
+    return nullptr;
+  }
+  ++EntriesRead;
+  return next(dir);
+}
+
+dirent64* readdir64(DIR* dir) {
+  static auto next = Next<dirent64* (*)(DIR*)>("readdir64");
+  if (Plan.Op == kReaddir && EntriesRead >= Plan.After) {
+    errno = Plan.Errno;
+    return nullptr;
+  }
+  ++EntriesRead;
+  return next(dir);
 }
 
 }  // extern "C"
