@@ -112,6 +112,21 @@ TEST_F(DoscmdRunTest, BareNameIsFoundInPathIgnoringCase) {
   EXPECT_EQ(r.Out, "[one]\n");
 }
 
+// The name as written anywhere in PATH wins over a name that only equals it ignoring
+// case in an earlier directory, as the system's own reset before the UTI RESET.
+TEST_F(DoscmdRunTest, ExactNameLaterInPathWinsOverACaseVariantBeforeIt) {
+  std::string system = dir_ + "/system";
+  ASSERT_EQ(mkdir(system.c_str(), 0755), 0);
+  MakeScript(system + "/reset", "echo system reset\n");
+  MakeScript(bin_ + "/RESET", "echo uti reset\n");
+  RunResult r = Run("/C RESET", {"PATH=" + system + ":" + bin_});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out, "uti reset\n");
+  // Without an exact name anywhere the case variant is still found.
+  RunResult lower = Run("/C Reset", {"PATH=" + system + ":" + bin_});
+  EXPECT_EQ(lower.Out, "system reset\n");
+}
+
 TEST_F(DoscmdRunTest, DosPathNamesTheProgram) {
   std::string dos = "C:" + bin_ + "/ARGS";
   for (char& c : dos) {

@@ -39,11 +39,15 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The program file named name in directory dir: the exact name first, then the first
-// program file in byte order whose name equals it ignoring case.
-std::string FindInDirectory(const std::string& dir, std::string_view name) {
+// The program file named exactly name in directory dir, or "".
+std::string FindExact(const std::string& dir, std::string_view name) {
   std::string exact = dir + '/' + std::string(name);
-  if (IsProgramFile(exact)) return exact;
+  return IsProgramFile(exact) ? exact : "";
+}
+
+// The first program file in byte order in directory dir whose name equals name
+// ignoring case (but not exactly), or "".
+std::string FindIgnoringCase(const std::string& dir, std::string_view name) {
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) return "";
   std::string best;
@@ -57,6 +61,23 @@ std::string FindInDirectory(const std::string& dir, std::string_view name) {
   return best.empty() ? "" : dir + '/' + best;
 }
 
+// The non-empty entries of PATH, in order. An empty entry would mean the current
+// directory, which is never searched implicitly.
+std::vector<std::string> PathDirectories() {
+  std::vector<std::string> dirs;
+  const char* path_list = std::getenv("PATH");
+  if (path_list == nullptr) return dirs;
+  std::string_view rest(path_list);
+  while (true) {
+    std::size_t colon = rest.find(':');
+    std::string_view dir = rest.substr(0, colon);
+    if (!dir.empty()) dirs.emplace_back(dir);
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return dirs;
+}
+
 }  // namespace
 
 std::string FindProgram(std::string_view word) {
@@ -65,21 +86,14 @@ std::string FindProgram(std::string_view word) {
     std::string path = ResolvePath(word);
     return IsProgramFile(path) ? path : "";
   }
-  const char* path_list = std::getenv("PATH");
-  if (path_list == nullptr) return "";
-  std::string_view rest(path_list);
-  while (true) {
-    std::size_t colon = rest.find(':');
-    std::string_view dir = rest.substr(0, colon);
-    // An empty entry would mean the current directory, which is never searched
-    // implicitly.
-    if (!dir.empty()) {
-      std::string found = FindInDirectory(std::string(dir), word);
-      if (!found.empty()) return found;
-    }
-    if (colon == std::string_view::npos) break;
-    rest.remove_prefix(colon + 1);
-  }
+  // The exact name in every directory of PATH before any name that only equals it
+  // ignoring case: RESET on PATH is found even when a directory before it holds the
+  // system's own reset.
+  std::vector<std::string> dirs = PathDirectories();
+  for (const std::string& dir : dirs)
+    if (std::string found = FindExact(dir, word); !found.empty()) return found;
+  for (const std::string& dir : dirs)
+    if (std::string found = FindIgnoringCase(dir, word); !found.empty()) return found;
   return "";
 }
 

@@ -7,9 +7,9 @@
 
 // The host path of the program that word names: a word with '/', '\' or a drive letter
 // is a DOS or host path (resolved like every DOS name); any other word is looked up in
-// the directories of PATH only (in order, empty entries skipped, the name matched
-// ignoring case when it does not exist as given). The file must be a regular file (links
-// followed) that may be executed. Returns "" when there is none.
+// the directories of PATH only (in order, empty entries skipped): the name as given in
+// any of them first, then the name matched ignoring case. The file must be a regular
+// file (links followed) that may be executed. Returns "" when there is none.
 std::string FindProgram(std::string_view word);
 
 // Starts the program at host_path with argv (argv[0] included) and the inherited
