@@ -129,8 +129,10 @@ cmp -s "$site/FILEMESS.UTI" "$site/MSGBASE.TXT" || fail "the import did not rece
 all_crlf "$work/listing" || fail "listing is not CR LF"
 grep -q $'^ Directory of '"$site/FILES"$'\r$' "$work/listing" || fail "listing: no Directory of line"
 grep -q $'^README   TXT        7 ' "$work/listing" || fail "listing: no README.TXT line"
-(cd "$site" && "$bin/doscmd" /C reset) || fail "doscmd reset: status $?"
-[[ $(grep -c '^RESET$' "$site/CALLS.LOG") -eq 2 ]] || fail "doscmd did not start RESET as reset"
+# A name in other letters is matched ignoring case, in PATH order (the system's
+# /usr/bin/reset comes after the UTI directory).
+(cd "$site" && "$bin/doscmd" /C Reset) || fail "doscmd Reset: status $?"
+[[ $(grep -c '^RESET$' "$site/CALLS.LOG") -eq 2 ]] || fail "doscmd did not start RESET as Reset"
 
 # A run without COMSPEC: the listing cannot be made; the failure report on standard
 # output, CR LF, and the error number as the status.
