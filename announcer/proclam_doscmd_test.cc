@@ -15,12 +15,6 @@ namespace {
 
 using namespace proclam_test;
 
-int RunReal(const Workspace& ws) {
-  std::string path = StandinDir();
-  if (const char* host_path = std::getenv("PATH")) path += std::string(":") + host_path;
-  return RunIn(ws, ProclamProgram(), DoscmdProgram(), {"PATH=" + path});
-}
-
 void SetMtime(const std::string& path, int year, int month, int day) {
   struct tm when = {};
   when.tm_year = year - 1900;
@@ -30,24 +24,6 @@ void SetMtime(const std::string& path, int year, int month, int day) {
   when.tm_isdst = -1;
   timespec times[2] = {{mktime(&when), 0}, {mktime(&when), 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
-// Whether text has the shape of pattern: "9" stands for any digit, "+" at the end for
-// one or more digits, any other character for itself.
-bool HasShape(std::string_view text, std::string_view pattern) {
-  std::size_t i = 0;
-  for (; i < pattern.size(); ++i) {
-    if (pattern[i] == '+') {
-      if (i + 1 != pattern.size() || text.size() <= i) return false;
-      for (; i < text.size(); ++i)
-        if (text[i] < '0' || text[i] > '9') return false;
-      return true;
-    }
-    if (i >= text.size()) return false;
-    bool digit = text[i] >= '0' && text[i] <= '9';
-    if (pattern[i] == '9' ? !digit : text[i] != pattern[i]) return false;
-  }
-  return i == text.size();
 }
 
 void ExpectHeader(const std::vector<std::string>& message, const std::string& key,

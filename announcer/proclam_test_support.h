@@ -142,6 +142,32 @@ inline int RunIn(const Workspace& ws, const std::string& program,
   return RunWithoutTerminal(options);
 }
 
+// The real announcer (host clock and disk) with doscmd as COMSPEC and the stand-ins of
+// the UTI programs and RESET on PATH.
+inline int RunReal(const Workspace& ws) {
+  std::string path = StandinDir();
+  if (const char* host_path = std::getenv("PATH")) path += std::string(":") + host_path;
+  return RunIn(ws, ProclamProgram(), DoscmdProgram(), {"PATH=" + path});
+}
+
+// Whether text has the shape of pattern: "9" stands for any digit, "+" at the end for
+// one or more digits, any other character for itself.
+inline bool HasShape(std::string_view text, std::string_view pattern) {
+  std::size_t i = 0;
+  for (; i < pattern.size(); ++i) {
+    if (pattern[i] == '+') {
+      if (i + 1 != pattern.size() || text.size() <= i) return false;
+      for (; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+      return true;
+    }
+    if (i >= text.size()) return false;
+    bool digit = text[i] >= '0' && text[i] <= '9';
+    if (pattern[i] == '9' ? !digit : text[i] != pattern[i]) return false;
+  }
+  return i == text.size();
+}
+
 // The fixed-clock announcer with the recording command interpreter.
 inline int RunRecorded(const Workspace& ws) {
   return RunIn(ws, FixedClockProgram(), RecordingComspec());

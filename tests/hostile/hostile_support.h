@@ -19,39 +19,13 @@
 
 namespace hostile {
 
-using proclam_test::Workspace;
-
+using proclam_test::HasShape;
 using proclam_test::RemovedAtEnd;
+using proclam_test::RunReal;
+using proclam_test::Workspace;
 
 // A workspace under /tmp, removed by a RemovedAtEnd.
 inline Workspace ShortWorkspace() { return proclam_test::ShortWorkspace("hostile"); }
-
-// The real announcer (host clock and disk) with doscmd as COMSPEC and the stand-ins of
-// the UTI programs and RESET on PATH.
-inline int RunReal(const Workspace& ws) {
-  std::string path = proclam_test::StandinDir();
-  if (const char* host_path = std::getenv("PATH")) path += std::string(":") + host_path;
-  return proclam_test::RunIn(ws, proclam_test::ProclamProgram(),
-                             proclam_test::DoscmdProgram(), {"PATH=" + path});
-}
-
-// Whether text has the shape of pattern: "9" stands for any digit, "+" at the end for
-// one or more digits, any other character for itself.
-inline bool HasShape(std::string_view text, std::string_view pattern) {
-  std::size_t i = 0;
-  for (; i < pattern.size(); ++i) {
-    if (pattern[i] == '+') {
-      if (i + 1 != pattern.size() || text.size() <= i) return false;
-      for (; i < text.size(); ++i)
-        if (text[i] < '0' || text[i] > '9') return false;
-      return true;
-    }
-    if (i >= text.size()) return false;
-    bool digit = text[i] >= '0' && text[i] <= '9';
-    if (pattern[i] == '9' ? !digit : text[i] != pattern[i]) return false;
-  }
-  return i == text.size();
-}
 
 // A byte no line of the snapshot or of a message may hold: control bytes (the line end
 // CR LF is taken apart before), Ctrl-Z, DEL and 0xFF.
