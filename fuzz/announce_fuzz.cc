@@ -25,8 +25,6 @@ namespace {
 
 TextFile gMessages;
 TextFile gSnapshot;
-char gScratch[64];
-
 void WriteFile(const char* name, std::string_view bytes) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -92,23 +90,10 @@ std::string ReferenceMessages(const std::vector<std::string>& previous,
   return out;
 }
 
-void RemoveScratch() {
-  unlink("FILEMESS.UTI");
-  unlink("W/NEW.DAT");
-  unlink("W/PROCLAM.DAT");
-  rmdir("W");
-  if (chdir("/") == 0) rmdir(gScratch);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::strcpy(gScratch, access("/dev/shm", W_OK) == 0 ? "/dev/shm/announce-fuzz.XXXXXX"
-                                                      : "/tmp/announce-fuzz.XXXXXX");
-  Require(mkdtemp(gScratch) != nullptr, "mkdtemp");
-  Require(chdir(gScratch) == 0, "chdir");
-  std::atexit(RemoveScratch);
-  Require(mkdir("W", 0755) == 0, "mkdir W");
+  EnterScratchDirectory("announce-fuzz");
   StoreText(AnnouncerConfig.FilerPath, "W");
   return 0;
 }

@@ -1,10 +1,12 @@
 #include "fuzz_support.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 std::string WidenedInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3 || (data[0] & 0xF0) != 0xF0) {
@@ -64,4 +66,25 @@ void Require(bool holds, const char* what) {
   if (holds) return;
   std::fprintf(stderr, "fuzz check failed: %s\n", what);
   std::abort();
+}
+
+namespace {
+
+char gScratch[64];
+
+void RemoveScratch() {
+  if (chdir("/") != 0) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(gScratch, ignored);
+}
+
+}  // namespace
+
+void EnterScratchDirectory(const char* tag) {
+  const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  std::snprintf(gScratch, sizeof gScratch, "%s/%s.XXXXXX", base, tag);
+  Require(mkdtemp(gScratch) != nullptr, "mkdtemp");
+  Require(chdir(gScratch) == 0, "chdir");
+  std::atexit(RemoveScratch);
+  Require(mkdir("W", 0755) == 0, "mkdir W");
 }

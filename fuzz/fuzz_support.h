@@ -32,3 +32,8 @@ std::string NextTextLine(std::string_view content, std::size_t& pos);
 
 // Ends the process with a message when a check fails, so that libFuzzer reports it.
 void Require(bool holds, const char* what);
+
+// Makes a scratch directory tag.XXXXXX (in /dev/shm where the machine has a tmpfs
+// there, else in /tmp) holding an empty directory W, makes it the current directory and
+// has it removed, with everything in it, when the fuzzer ends. Aborts when it cannot.
+void EnterScratchDirectory(const char* tag);

@@ -109,26 +109,10 @@ void CheckLoadPreviousSnapshot(const std::string& bytes) {
   Require(FindEntry(unknown, none) == listed, "a name not loaded is not found");
 }
 
-// In memory where the machine has a tmpfs there, else in /tmp.
-char gScratch[64];
-
-// Removes the scratch directory when the fuzzer ends.
-void RemoveScratch() {
-  unlink("PROCLAM.DIR");
-  unlink("W/PROCLAM.DAT");
-  rmdir("W");
-  if (chdir("/") == 0) rmdir(gScratch);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::strcpy(gScratch, access("/dev/shm", W_OK) == 0 ? "/dev/shm/snapshot-fuzz.XXXXXX"
-                                                      : "/tmp/snapshot-fuzz.XXXXXX");
-  Require(mkdtemp(gScratch) != nullptr, "mkdtemp");
-  Require(chdir(gScratch) == 0, "chdir");
-  std::atexit(RemoveScratch);
-  Require(mkdir("W", 0755) == 0, "mkdir W");
+  EnterScratchDirectory("snapshot-fuzz");
   unsetenv("COMSPEC");
   StoreText(AnnouncerConfig.FilerPath, "W");
   return 0;
