@@ -3,11 +3,24 @@
 
 #include "announcer_state.h"
 #include "console.h"
+#include "program_arguments.h"
 #include "run_command.h"
 #include "run_sequence.h"
 #include "text_file.h"
 
-int main() {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: proclam\n"
+    "       proclam --help | --version\n"
+    "Announces the new and changed files of the watched directory that PROCLAM.DEF in\n"
+    "the current directory names, as messages to SYSOP posted by the UTI programs.\n"
+    "It takes no other argument. See proclam(1).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) return AnswerArguments(argc, argv, "proclam", kUsage);
   ConsoleInit();
   LogRow = 7;
   AnyMessageWritten = false;

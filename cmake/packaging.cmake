@@ -9,7 +9,7 @@
 # share/doc/bbs-sysop-tools/.
 
 set(BBS_PACKAGE_NAME bbs-sysop-tools)
-set(BBS_PACKAGE_VERSION 1.1.0 CACHE STRING "Version of the installed package")
+set(BBS_PACKAGE_VERSION ${PROJECT_VERSION} CACHE STRING "Version of the installed package")
 set(BBS_PACKAGE_MAINTAINER "BBS sysop tools maintainers <bbs-sysop-tools@localhost>"
     CACHE STRING "Maintainer field of the Debian package (Name <address>)")
 

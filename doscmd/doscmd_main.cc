@@ -4,7 +4,8 @@
 //
 // The arguments are joined with single blanks into one command tail. COMMAND is the
 // built-in DIR [PATH] or a program with its arguments, started directly. A tail without
-// /C runs nothing: a usage line on standard error, exit status 1.
+// /C runs nothing: a usage line on standard error, exit status 1. --help, -h and
+// --version as the only argument are answered the Unix way.
 
 #include <unistd.h>
 
@@ -17,11 +18,18 @@
 #include "dir_listing.h"
 #include "dos_error.h"
 #include "output_redirect.h"
+#include "program_arguments.h"
 #include "program_start.h"
 
 namespace {
 
 constexpr int kCommandFailed = 1;
+
+constexpr const char* kUsage =
+    "usage: doscmd /C COMMAND [> FILE]\n"
+    "       doscmd --help | --version\n"
+    "The command interpreter that COMSPEC names: COMMAND is DIR [PATH] or a program\n"
+    "and its arguments, started directly, never through a shell. See doscmd(1).\n";
 
 // False when the bytes could not all be written (a full disk, a closed output).
 bool WriteAll(int fd, std::string_view bytes) {
@@ -63,6 +71,8 @@ int RunProgram(std::string_view command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && IsUnixOption(argv[1]))
+    return AnswerArguments(argc, argv, "doscmd", kUsage);
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';

@@ -3,17 +3,44 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "dos_error.h"
+#include "program_arguments.h"
 
-bool ParseAdapterArguments(int argc, char** argv, AdapterArguments& arguments) {
-  if (argc < 2) return false;
-  arguments.Area.clear();
-  for (int i = 1; i < argc - 1; ++i) {
-    if (i > 1) arguments.Area += ' ';
-    arguments.Area += argv[i];
+bool ReadAdapterArguments(int argc, char** argv, std::string_view program,
+                          std::string_view usage, AdapterArguments& arguments,
+                          int& status) {
+  if (argc == 2 && IsUnixOption(argv[1])) {
+    status = AnswerArguments(argc, argv, program, usage);
+    return false;
   }
-  arguments.File = argv[argc - 1];
+  std::vector<std::string_view> words;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view word = argv[i];
+    if (options && word == "--") {
+      options = false;
+    } else if (options && !word.empty() && word[0] == '-') {
+      Complain(program, "unknown option \"" + std::string(word) +
+                            "\" (a path that begins with - goes after --)");
+      status = kArgumentRefused;
+      return false;
+    } else {
+      words.push_back(word);
+    }
+  }
+  if (words.empty()) {
+    Complain(program, "usage: " + std::string(program) + " AREA FILE");
+    status = kArgumentRefused;
+    return false;
+  }
+  arguments.Area.clear();
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    if (i > 0) arguments.Area += ' ';
+    arguments.Area += words[i];
+  }
+  arguments.File = words.back();
   return true;
 }
 

@@ -14,8 +14,15 @@ struct AdapterArguments {
 // blanks are AREA (the interpreter splits a name with blanks into several words). A
 // single argument is FILE with an empty AREA: an empty message file in the
 // announcer's configuration gives that call, and it must fail like a missing area.
-// False when no argument is given.
-bool ParseAdapterArguments(int argc, char** argv, AdapterArguments& arguments);
+// A word that begins with "-" is an option, and there is none to take: the first "--"
+// ends the options (and is dropped), so a path that begins with "-" goes after it.
+// A lone --help, -h or --version is answered on standard output (usage being the
+// help text). Returns false, with the status to end with in status, when the run must
+// not start: such an answer (0), or no argument or an option word (a line on
+// standard error, 2). Touches no file.
+bool ReadAdapterArguments(int argc, char** argv, std::string_view program,
+                          std::string_view usage, AdapterArguments& arguments,
+                          int& status);
 
 // "program: problem" and a line end on standard error.
 void Complain(std::string_view program, std::string_view problem);

@@ -1,6 +1,6 @@
 // msghigh, the HIGH program of the UTI interface for a *.MSG message area.
 //
-//   msghigh AREA FILE
+//   msghigh [--] AREA FILE
 //
 // Writes the highest message number in use in AREA (the largest N of the files N.MSG,
 // 0 for an empty area) and CR LF into FILE. When AREA cannot be read, FILE is removed
@@ -18,7 +18,12 @@ namespace {
 
 constexpr const char* kProgram = "msghigh";
 constexpr int kFailed = 1;
-constexpr int kUsage = 2;
+constexpr const char* kUsage =
+    "usage: msghigh [--] AREA FILE\n"
+    "       msghigh --help | --version\n"
+    "Writes the highest message number in use in the *.MSG message area AREA into\n"
+    "FILE (CR LF), or removes FILE when AREA cannot be read. A path that begins with\n"
+    "- goes after --. See msghigh(1).\n";
 
 TextFile NumberFile;
 
@@ -36,10 +41,9 @@ int Fail(const AdapterArguments& arguments, const std::string& problem) {
 
 int main(int argc, char** argv) {
   AdapterArguments arguments;
-  if (!ParseAdapterArguments(argc, argv, arguments)) {
-    Complain(kProgram, "usage: msghigh AREA FILE");
-    return kUsage;
-  }
+  int status = 0;
+  if (!ReadAdapterArguments(argc, argv, kProgram, kUsage, arguments, status))
+    return status;
   std::string dir;
   if (std::string problem = FindMessageArea(arguments.Area, dir); !problem.empty())
     return Fail(arguments, problem);

@@ -1,6 +1,6 @@
 // msgimport, the IMPRT program of the UTI interface for a *.MSG message area.
 //
-//   msgimport AREA FILE
+//   msgimport [--] AREA FILE
 //
 // Posts every message of the import file FILE into AREA, each as the next free message
 // file N.msg (from 2 on, 1.msg being the tossers' high-water mark), Local and, for
@@ -22,7 +22,11 @@ namespace {
 
 constexpr const char* kProgram = "msgimport";
 constexpr int kFailed = 1;
-constexpr int kUsage = 2;
+constexpr const char* kUsage =
+    "usage: msgimport [--] AREA FILE\n"
+    "       msgimport --help | --version\n"
+    "Posts every message of the UTI import file FILE into the *.MSG message area\n"
+    "AREA, all or none. A path that begins with - goes after --. See msgimport(1).\n";
 
 int Fail(const std::string& problem) {
   Complain(kProgram, problem + "; no message posted");
@@ -44,10 +48,9 @@ void HoldEndingSignals() {
 
 int main(int argc, char** argv) {
   AdapterArguments arguments;
-  if (!ParseAdapterArguments(argc, argv, arguments)) {
-    Complain(kProgram, "usage: msgimport AREA FILE");
-    return kUsage;
-  }
+  int status = 0;
+  if (!ReadAdapterArguments(argc, argv, kProgram, kUsage, arguments, status))
+    return status;
   std::string dir;
   if (std::string problem = FindMessageArea(arguments.Area, dir); !problem.empty())
     return Fail(problem);

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "cp437.h"
 
@@ -50,10 +51,12 @@ int Remaining(long long deadline) {
     if (equals == std::string::npos) continue;
     setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
   }
-  if (!options.StdoutFile.empty()) {
-    int fd = open(options.StdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) {
-      std::perror(("open " + options.StdoutFile).c_str());
+  for (auto [file, target] : {std::pair{&options.StdoutFile, STDOUT_FILENO},
+                              std::pair{&options.StderrFile, STDERR_FILENO}}) {
+    if (file->empty()) continue;
+    int fd = open(file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || dup2(fd, target) < 0) {
+      std::perror(("open " + *file).c_str());
       _exit(127);
     }
     close(fd);

@@ -18,6 +18,7 @@ struct RunOptions {
                                   // those of) the test's environment
   std::string StdoutFile;         // when set, standard output goes to this file
                                   // instead of the terminal
+  std::string StderrFile;         // the same for standard error
 };
 
 struct TermSession {

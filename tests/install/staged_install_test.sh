@@ -38,7 +38,7 @@ DESTDIR="$stage" "$cmake" --install "$build" --prefix /usr > "$work/install.log"
 bin="$stage/usr/bin"
 man="$stage/usr/share/man/man1"
 doc="$stage/usr/share/doc/bbs-sysop-tools"
-for program in proclam trelinit doscmd; do
+for program in proclam trelinit doscmd msghigh msgimport; do
   [[ -x "$bin/$program" && -f "$bin/$program" ]] || fail "no program $bin/$program"
   [[ -f "$man/$program.1.gz" || -f "$man/$program.1" ]] || fail "no manual page $program.1"
 done
@@ -57,7 +57,7 @@ done
 [[ -f "$doc/README.md" ]] || fail "no README.md in $doc"
 # man finds the installed pages by name and formats them without a warning.
 if command -v man > /dev/null; then
-  for program in proclam trelinit doscmd; do
+  for program in proclam trelinit doscmd msghigh msgimport; do
     MANPATH="$stage/usr/share/man" LC_ALL=C.UTF-8 man --warnings "$program" \
       > "$work/$program.man" 2> "$work/$program.man.err" || fail "man $program: status $?"
     [[ ! -s "$work/$program.man.err" ]] || fail "man $program: $(cat "$work/$program.man.err")"

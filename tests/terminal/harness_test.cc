@@ -10,9 +10,10 @@ namespace {
 TEST(TermHarness, ProgramThatCannotStartIsReported) {
   static TermSession session;
   static bool started = true;
-  EXPECT_NONFATAL_FAILURE(started = StartInTerminal(
-                              session, RunOptions{{"/nonexistent/program"}, "", {}, ""}),
-                          "cannot start");
+  EXPECT_NONFATAL_FAILURE(
+      started =
+          StartInTerminal(session, RunOptions{{"/nonexistent/program"}, "", {}, "", ""}),
+      "cannot start");
   EXPECT_FALSE(started);
   EndSession(session);
 }

@@ -1,0 +1,48 @@
+#include "program_arguments.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace {
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsUnixOption(std::string_view word) {
+  return word == "--help" || word == "-h" || word == "--version";
+}
+
+int AnswerArguments(int argc, char** argv, std::string_view program,
+                    std::string_view usage) {
+  std::string_view word = argc > 1 ? argv[1] : "";
+  if (argc == 2 && IsUnixOption(word)) {
+    std::string text;
+    if (word == "--version") {
+      text = std::string(program) + " (bbs-sysop-tools) " BBS_VERSION "\n";
+    } else {
+      text = usage;
+    }
+    return WriteAll(STDOUT_FILENO, text) ? 0 : 1;
+  }
+  std::string line(program);
+  line += ": ";
+  if (IsUnixOption(word)) {
+    line += std::string(word) + " takes no other argument";
+  } else {
+    line += "unknown argument \"" + std::string(word) + "\"";
+  }
+  line += "; see " + std::string(program) + " --help\n";
+  (void)WriteAll(STDERR_FILENO, line);
+  return kArgumentRefused;
+}
