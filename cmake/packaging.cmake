@@ -5,8 +5,8 @@
 #
 # Installed: proclam, trelinit, doscmd (and the message-base adapters msghigh and
 # msgimport when they are built) in bin/, a manual page per program in
-# share/man/man1/, the READMEs and example PROCLAM.DEF and CONFMAIL.DEF under
-# share/doc/bbs-sysop-tools/.
+# share/man/man1/, the READMEs, the licence (as copyright) and example PROCLAM.DEF
+# and CONFMAIL.DEF under share/doc/bbs-sysop-tools/.
 
 set(BBS_PACKAGE_NAME bbs-sysop-tools)
 set(BBS_PACKAGE_VERSION ${PROJECT_VERSION} CACHE STRING "Version of the installed package")
@@ -53,15 +53,16 @@ if(BBS_GZIP)
 endif()
 install(FILES ${BBS_MAN_FILES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# Documentation and the example configuration. The examples keep their CR LF line
-# ends: the programs read nothing else.
+# Documentation, the licence and the example configuration. The READMEs keep the
+# tree's layout, so that the links between them resolve where they are installed; the
+# licence is the package's copyright file, where Debian looks for it. The examples
+# keep their CR LF line ends: the programs read nothing else.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/doscmd/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
-        RENAME README.doscmd.md)
-if(EXISTS ${CMAKE_SOURCE_DIR}/msgbase/README.md)
-  install(FILES ${CMAKE_SOURCE_DIR}/msgbase/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
-          RENAME README.msgbase.md)
-endif()
+install(FILES ${CMAKE_SOURCE_DIR}/doscmd/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/doscmd)
+install(FILES ${CMAKE_SOURCE_DIR}/msgbase/README.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/msgbase)
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        RENAME copyright)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/PROCLAM.DEF
               ${CMAKE_SOURCE_DIR}/examples/CONFMAIL.DEF
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

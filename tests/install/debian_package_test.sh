@@ -41,6 +41,8 @@ for example in PROCLAM.DEF CONFMAIL.DEF; do
   grep -q " \./usr/share/doc/bbs-sysop-tools/examples/$example\$" "$work/contents" ||
     fail "no example $example"
 done
+grep -q " \./usr/share/doc/bbs-sysop-tools/copyright\$" "$work/contents" ||
+  fail "no copyright file in $(cat "$work/contents")"
 if grep -v ' \./usr/' "$work/contents" | grep -v ' \./$' | grep -q .; then
   fail "files outside /usr: $(grep -v ' \./usr/' "$work/contents")"
 fi
@@ -72,4 +74,4 @@ for example in PROCLAM.DEF CONFMAIL.DEF; do
   [[ $(grep -c $'\r$' "$file") -eq $(tr -cd '\n' < "$file" | wc -c) ]] ||
     fail "packaged $example lost its CR LF line ends"
 done
-echo "package ${deb##*/} holds the programs, their manual pages and the examples"
+echo "package ${deb##*/} holds the programs, their manual pages, the licence and the examples"

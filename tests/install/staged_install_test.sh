@@ -55,6 +55,28 @@ for example in PROCLAM.DEF CONFMAIL.DEF; do
   all_crlf "$doc/examples/$example" || fail "example $example lost its CR LF line ends"
 done
 [[ -f "$doc/README.md" ]] || fail "no README.md in $doc"
+# The licence, where Debian keeps a package's copyright.
+[[ $(head -n 1 "$doc/copyright") == "MIT License" ]] || fail "no MIT licence in $doc/copyright"
+grep -q '^Copyright (c) [0-9]\{4\} The bbs-sysop-tools developers$' "$doc/copyright" ||
+  fail "no copyright line in $doc/copyright"
+# Every link of the installed documents resolves where they are installed: a file
+# beside the document, a heading of the document for an anchor.
+for document in $(find "$doc" -name '*.md'); do
+  for target in $(grep -o '\](\([^)]*\))' "$document" | sed 's/^](\(.*\))$/\1/'); do
+    case "$target" in
+      *:*) continue ;;
+      \#*)
+        anchor="${target#\#}"
+        grep '^#' "$document" | sed 's/^#* *//' | tr 'A-Z ' 'a-z-' | tr -cd 'a-z0-9_\n-' |
+          grep -qx -- "$anchor" || fail "${document#"$stage"}: no heading for link $target"
+        ;;
+      *)
+        [[ -e "$(dirname "$document")/${target%%#*}" ]] ||
+          fail "${document#"$stage"}: link $target does not resolve"
+        ;;
+    esac
+  done
+done
 # man finds the installed pages by name and formats them without a warning.
 if command -v man > /dev/null; then
   for program in proclam trelinit doscmd msghigh msgimport; do
