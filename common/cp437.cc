@@ -81,3 +81,68 @@ std::string Cp437ToUtf8(std::string_view text) {
   for (unsigned char b : text) AppendUtf8(out, Cp437ToUnicode(b));
   return out;
 }
+
+long DecodeUtf8(std::string_view text, std::size_t pos, std::size_t& length) {
+  length = 1;
+  unsigned char b = static_cast<unsigned char>(text[pos]);
+  if (b < 0x80) return b;
+  std::size_t n;
+  long c;
+  long min;
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2, c = b & 0x1F, min = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3, c = b & 0x0F, min = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4, c = b & 0x07, min = 0x10000;
+  } else {
+    return -1;
+  }
+  if (pos + n > text.size()) return -1;
+  for (std::size_t i = 1; i < n; ++i) {
+    unsigned char t = static_cast<unsigned char>(text[pos + i]);
+    if ((t & 0xC0) != 0x80) return -1;
+    c = (c << 6) | (t & 0x3F);
+  }
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return -1;
+  length = n;
+  return c;
+}
+
+bool Utf8ToCp437(std::string_view utf8, std::string& cp437) {
+  cp437.clear();
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    std::size_t length;
+    long c = DecodeUtf8(utf8, pos, length);
+    pos += length;
+    int b = c < 0 ? -1 : UnicodeToCp437(static_cast<char32_t>(c));
+    if (b < 0) return false;
+    cp437.push_back(static_cast<char>(b));
+  }
+  return true;
+}
+
+unsigned char Cp437Capital(unsigned char b) {
+  if (b >= 'a' && b <= 'z') return static_cast<unsigned char>(b - 32);
+  switch (b) {
+    case 0x81:  // ü
+      return 0x9A;
+    case 0x82:  // é
+      return 0x90;
+    case 0x84:  // ä
+      return 0x8E;
+    case 0x86:  // å
+      return 0x8F;
+    case 0x87:  // ç
+      return 0x80;
+    case 0x91:  // æ
+      return 0x92;
+    case 0x94:  // ö
+      return 0x99;
+    case 0xA4:  // ñ
+      return 0xA5;
+    default:
+      return b;
+  }
+}

@@ -17,3 +17,17 @@ void AppendUtf8(std::string& out, char32_t c);
 
 // A code page 437 text as UTF-8.
 std::string Cp437ToUtf8(std::string_view text);
+
+// The code point of the UTF-8 sequence at text[pos] and its length in length; -1 (and
+// length 1) for a byte that does not begin a valid, shortest-form sequence.
+long DecodeUtf8(std::string_view text, std::size_t pos, std::size_t& length);
+
+// A host name (UTF-8) as the code page 437 text DOS would show: true with the text in
+// cp437 when every character is printable ASCII or one of the code page's upper half;
+// false for invalid UTF-8, a control character or a character the code page lacks.
+bool Utf8ToCp437(std::string_view utf8, std::string& cp437);
+
+// The capital of a code page 437 letter as DOS upper-cases file names: a to z, and
+// the accented letters whose capital the code page holds (ü Ü, é É, ä Ä, å Å, ç Ç,
+// æ Æ, ö Ö, ñ Ñ); every other byte unchanged.
+unsigned char Cp437Capital(unsigned char b);

@@ -42,4 +42,34 @@ TEST(Cp437, TextToUtf8) {
   EXPECT_EQ(Cp437ToUtf8(std::string_view("\x01", 1)), "☺");
 }
 
+TEST(Cp437, HostNamesAsCodePage437Text) {
+  std::string text;
+  EXPECT_TRUE(Utf8ToCp437("übersicht ╒═╕", text));
+  EXPECT_EQ(text,
+            "\x81"
+            "bersicht \xD5\xCD\xB8");
+  // Every upper byte comes back from its UTF-8 spelling.
+  for (int b = 0x80; b < 256; ++b) {
+    std::string byte(1, static_cast<char>(b));
+    EXPECT_TRUE(Utf8ToCp437(Cp437ToUtf8(byte), text) && text == byte) << b;
+  }
+  // Not code page 437 text: a character it lacks, a control character, its graphic
+  // symbol for one, Latin-1 bytes, an overlong sequence.
+  for (std::string_view name : {"€uro", "a\tb", "☺",
+                                "\xFC"
+                                "ber",
+                                "\xC0\xAF"})
+    EXPECT_FALSE(Utf8ToCp437(name, text)) << name;
+}
+
+TEST(Cp437, CapitalsOfLetters) {
+  std::string small = "az\x81\x82\x84\x86\x87\x91\x94\xA4", capital;
+  for (char c : small)
+    capital.push_back(static_cast<char>(Cp437Capital(static_cast<unsigned char>(c))));
+  EXPECT_EQ(capital, "AZ\x9A\x90\x8E\x8F\x80\x92\x99\xA5");
+  // Capitals, letters without one in the code page (â, ÿ, á) and others stay.
+  for (int b : {0x41, 0x31, 0x7B, 0x9A, 0x83, 0x98, 0xA0, 0xE1})
+    EXPECT_EQ(Cp437Capital(static_cast<unsigned char>(b)), b) << b;
+}
+
 }  // namespace

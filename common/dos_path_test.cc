@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "test_dir.h"
 
 namespace {
@@ -57,6 +61,92 @@ TEST(ResolvePath, RelativeNamesMatchInTheCurrentDirectory) {
   std::string resolved = ResolvePath("HIGHNUM.TXT");
   ASSERT_EQ(chdir(old), 0);
   EXPECT_EQ(resolved, "highnum.txt");
+}
+
+// A component typed or configured in code page 437 among host names in UTF-8.
+struct Cp437Case {
+  const char* Label;
+  std::vector<std::string> Host;  // the directory's entries
+  std::string Dos;                // the component, code page 437
+  std::string Found;              // the host name it resolves to
+};
+
+void PrintTo(const Cp437Case& c, std::ostream* os) { *os << c.Label; }
+
+class Cp437ComponentTest : public testing::TestWithParam<Cp437Case> {};
+
+TEST_P(Cp437ComponentTest, MatchesTheHostNameShowingTheSameText) {
+  const Cp437Case& c = GetParam();
+  std::string dir = NewTestDir();
+  for (const std::string& name : c.Host) WriteFileBytes(dir + "/" + name, "x");
+  EXPECT_EQ(ResolvePath(dir + "\\" + c.Dos), dir + "/" + c.Found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Cp437ComponentTest,
+    testing::Values(
+        // \x81 is ü and \x9A Ü in code page 437; the host spells them in UTF-8.
+        Cp437Case{"ExactSpelling",
+                  {"übersicht"},
+                  "\x81"
+                  "bersicht",
+                  "übersicht"},
+        Cp437Case{"CapitalsFindSmallLetters",
+                  {"übersicht"},
+                  "\x9A"
+                  "BERSICHT",
+                  "übersicht"},
+        Cp437Case{"SmallLettersFindCapitals",
+                  {"ÜBERSICHT"},
+                  "\x81"
+                  "bersicht",
+                  "ÜBERSICHT"},
+        Cp437Case{"AccentedCapital", {"café.txt"}, "CAF\x90.TXT", "café.txt"},
+        // Of two names showing alike, the first in byte order: Ü (C3 9C) before ü.
+        Cp437Case{"FirstInByteOrder",
+                  {"übersicht", "Übersicht"},
+                  "\x9A"
+                  "BERSICHT",
+                  "Übersicht"},
+        // A host name holding the code page's own bytes matches as bytes, first.
+        Cp437Case{"BytesBeforeSpelling",
+                  {"übersicht",
+                   "\x81"
+                   "bersicht"},
+                  "\x81"
+                  "BERSICHT",
+                  "\x81"
+                  "bersicht"},
+        // No match: a letter the code page lacks (ǖ), a name that is not UTF-8 (Latin-1
+        // ü), another letter (ä is no ö).
+        Cp437Case{"LetterTheCodePageLacks",
+                  {"ǖbersicht"},
+                  "\x9A"
+                  "BERSICHT",
+                  "\x9A"
+                  "BERSICHT"},
+        Cp437Case{"HostNameNotUtf8",
+                  {"\xFC"
+                   "bersicht"},
+                  "\x9A"
+                  "BERSICHT",
+                  "\x9A"
+                  "BERSICHT"},
+        Cp437Case{"OtherLetter", {"öl"}, "\x84L", "\x84L"}),
+    [](const testing::TestParamInfo<Cp437Case>& info) { return info.param.Label; });
+
+TEST(ResolvePath, Cp437DirectoriesOnTheWay) {
+  std::string dir = NewTestDir();
+  mkdir((dir + "/dateien").c_str(), 0777);
+  mkdir((dir + "/dateien/übersicht").c_str(), 0777);
+  WriteFileBytes(dir + "/dateien/übersicht/Liste.txt", "x");
+  EXPECT_EQ(ResolvePath(dir + "\\DATEIEN\\\x9A"
+                              "BERSICHT\\LISTE.TXT"),
+            dir + "/dateien/übersicht/Liste.txt");
+  // A file not there yet is created in the matched directory, its name as given.
+  EXPECT_EQ(ResolvePath(dir + "\\DATEIEN\\\x9A"
+                              "BERSICHT\\NEU.TXT"),
+            dir + "/dateien/übersicht/NEU.TXT");
 }
 
 }  // namespace

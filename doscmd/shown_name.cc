@@ -6,35 +6,6 @@ namespace {
 
 constexpr char kReplacement = '_';
 
-// The code point of the UTF-8 sequence at text[pos], and its length in length; -1 (and
-// length 1) for a byte that does not begin a valid, shortest-form sequence.
-long DecodeUtf8(std::string_view text, std::size_t pos, std::size_t& length) {
-  length = 1;
-  unsigned char b = static_cast<unsigned char>(text[pos]);
-  if (b < 0x80) return b;
-  std::size_t n;
-  long c;
-  long min;
-  if (b >= 0xC2 && b <= 0xDF) {
-    n = 2, c = b & 0x1F, min = 0x80;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    n = 3, c = b & 0x0F, min = 0x800;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    n = 4, c = b & 0x07, min = 0x10000;
-  } else {
-    return -1;
-  }
-  if (pos + n > text.size()) return -1;
-  for (std::size_t i = 1; i < n; ++i) {
-    unsigned char t = static_cast<unsigned char>(text[pos + i]);
-    if ((t & 0xC0) != 0x80) return -1;
-    c = (c << 6) | (t & 0x3F);
-  }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return -1;
-  length = n;
-  return c;
-}
-
 bool ForbiddenInName(char c) {
   switch (c) {
     case '<':

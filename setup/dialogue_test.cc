@@ -141,6 +141,28 @@ TEST(Dialogue, LettersAboveAsciiAreStoredInCodePage437AndNotUpperCased) {
   EndSession(session);
 }
 
+// A typed path is code page 437 (ü is 0x81), and so are the names on the list's lines
+// (Ä is 0x8E): each finds the host's directory of that name in UTF-8, ignoring case,
+// by the path as typed and by the path upper-cased alike.
+TEST(Dialogue, Cp437PathsFindTheHostsUtf8Names) {
+  std::string dir = MakeTempDir("cp437-paths");
+  std::filesystem::create_directories(dir + "/Übersicht");
+  std::filesystem::create_directories(dir + "/ärger");
+  WriteFileBytes(dir + "/Übersicht/confmail.def", "\x8ERGER\\USERS,\x8ERGER\\msgs\r\n");
+  WriteFileBytes(dir + "/ärger/users", "");
+  WriteFileBytes(dir + "/ärger/MSGS", "");
+  TermSession session;
+  ASSERT_TRUE(StartTrelinit(session, dir));
+  PassPages(session);
+  Answer(session, "übersicht\\confmail.def");
+  AnswerNames(session, "Jörg", "joerg");
+  EXPECT_EQ(WaitForExit(session), 0);
+  EXPECT_EQ(NameFileBytes(dir), CompleteNameFile("\x81"
+                                                 "BERSICHT\\CONFMAIL.DEF",
+                                                 "J\x94RG", "JOERG"));
+  EndSession(session);
+}
+
 TEST(Dialogue, LongAnswersKeepEightyCharactersAndRefuseThe127th) {
   std::string dir = MakeSetupDir("long");
   TermSession session;
