@@ -25,13 +25,14 @@ constexpr char kBase62[] =
     "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 // One listed entry; its name lies in the directory's name store, so that a directory of
-// many entries takes 24 bytes an entry and its names' bytes.
+// many entries takes 32 bytes an entry and its names' bytes.
 struct HostEntry {
   std::uint32_t NameStart = 0;
   std::uint8_t NameLength = 0;  // a host name has at most 255 bytes
   bool IsDirectory = false;
   long long Size = 0;
   std::time_t Mtime = 0;
+  EntryAge Age = 0;
 };
 
 // What has gathered of the listing is written out at this size.
@@ -72,10 +73,29 @@ std::string_view NameOf(const HostEntry& e, const std::string& names) {
   return std::string_view(names).substr(e.NameStart, e.NameLength);
 }
 
+// A file system time as an EntryAge; a time beyond about 285 years from 1970 counts as
+// that far.
+EntryAge AgeOf(const statx_timestamp& t) {
+  constexpr std::int64_t kLimit = 9000000000;
+  std::int64_t seconds = std::clamp<std::int64_t>(t.tv_sec, -kLimit, kLimit);
+  return seconds * 1000000000 + static_cast<std::int64_t>(t.tv_nsec);
+}
+
+// The entry's own age in its directory (a symbolic link's, not its target's): the birth
+// time where the file system keeps one, else the inode change time, which is never
+// earlier than the entry's arrival (a create or a rename sets it) but is moved on by a
+// later write or change of attributes.
+EntryAge EntryAgeOf(const struct statx& stx) {
+  return AgeOf((stx.stx_mask & STATX_BTIME) != 0 ? stx.stx_btime : stx.stx_ctime);
+}
+
+constexpr unsigned kStatxWanted =
+    STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME;
+
 // Every entry that is not hidden and is (or links to) a regular file or a directory,
-// one fstatat each, in byte order of their names; the names go into names. read_error
-// is the errno of a directory read that failed part-way (readdir's nullptr alone does
-// not tell the end from a failure), else 0.
+// one statx each (two for a symbolic link), in byte order of their names; the names go
+// into names. read_error is the errno of a directory read that failed part-way
+// (readdir's nullptr alone does not tell the end from a failure), else 0.
 std::vector<HostEntry> ReadEntries(DIR* dir, std::string& names, int& read_error) {
   std::vector<HostEntry> entries;
   int fd = dirfd(dir);
@@ -87,17 +107,21 @@ std::vector<HostEntry> ReadEntries(DIR* dir, std::string& names, int& read_error
       break;
     }
     if (e->d_name[0] == '.') continue;
-    struct stat st;
-    if (fstatat(fd, e->d_name, &st, 0) != 0) continue;  // a dangling link, or gone
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
+    struct statx stx;
+    if (statx(fd, e->d_name, AT_SYMLINK_NOFOLLOW, kStatxWanted, &stx) != 0) continue;
+    EntryAge age = EntryAgeOf(stx);
+    if (S_ISLNK(stx.stx_mode) && statx(fd, e->d_name, 0, kStatxWanted, &stx) != 0)
+      continue;  // a dangling link, or gone
+    if (!S_ISREG(stx.stx_mode) && !S_ISDIR(stx.stx_mode)) continue;
     HostEntry entry;
     std::string_view name(e->d_name);
     entry.NameStart = static_cast<std::uint32_t>(names.size());
     entry.NameLength = static_cast<std::uint8_t>(name.size());
     names += name;
-    entry.IsDirectory = S_ISDIR(st.st_mode);
-    entry.Size = static_cast<long long>(st.st_size);
-    entry.Mtime = st.st_mtime;
+    entry.IsDirectory = S_ISDIR(stx.stx_mode);
+    entry.Size = static_cast<long long>(stx.stx_size);
+    entry.Mtime = static_cast<std::time_t>(stx.stx_mtime.tv_sec);
+    entry.Age = age;
     entries.push_back(entry);
   }
   std::sort(entries.begin(), entries.end(), [&](const HostEntry& a, const HostEntry& b) {
@@ -107,21 +131,22 @@ std::vector<HostEntry> ReadEntries(DIR* dir, std::string& names, int& read_error
 }
 
 // Writes out what has gathered in out when fd is given and a chunk is full (or at the
-// end); after a failed write nothing more is written and failed stays set.
-void Spill(std::string& out, int fd, bool at_end, bool& failed) {
+// end); after a failed write nothing more is written and write_error keeps its errno.
+void Spill(std::string& out, int fd, bool at_end, int& write_error) {
   if (fd < 0 || (!at_end && out.size() < kListingChunk)) return;
   std::string_view bytes = out;
-  while (!failed && !bytes.empty()) {
+  while (write_error == 0 && !bytes.empty()) {
     ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) failed = true;
+    if (n < 0) write_error = errno;
+    if (n == 0) write_error = ENOSPC;
     if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   out.clear();
 }
 
 // The listing into out, or with fd given, through out into fd.
-int List(std::string_view dos_path, std::string& out, int out_fd, bool& failed) {
+int List(std::string_view dos_path, std::string& out, int out_fd, int& write_error) {
   std::string host_path = dos_path.empty() ? std::string(".") : ResolvePath(dos_path);
   AppendHeader(AbsolutePath(host_path), out);
 
@@ -131,7 +156,7 @@ int List(std::string_view dos_path, std::string& out, int out_fd, bool& failed) 
     if (fd >= 0) close(fd);
     out += "File not found";
     out += kLineEnd;
-    Spill(out, out_fd, true, failed);
+    Spill(out, out_fd, true, write_error);
     return 1;
   }
   std::string names;
@@ -140,9 +165,14 @@ int List(std::string_view dos_path, std::string& out, int out_fd, bool& failed) 
   std::vector<PackedShortName> short_names;
   {
     std::vector<std::string_view> views;
+    std::vector<EntryAge> ages;
     views.reserve(entries.size());
-    for (const HostEntry& e : entries) views.push_back(NameOf(e, names));
-    short_names = AssignPackedShortNames(views);
+    ages.reserve(entries.size());
+    for (const HostEntry& e : entries) {
+      views.push_back(NameOf(e, names));
+      ages.push_back(e.Age);
+    }
+    short_names = AssignPackedShortNames(views, ages);
   }
 
   if (out_fd < 0) out.reserve(out.size() + 64 * (entries.size() + 4));
@@ -166,7 +196,13 @@ int List(std::string_view dos_path, std::string& out, int out_fd, bool& failed) 
                      NameOf(e, names));
     out += kLineEnd;
     if (!e.IsDirectory) ++files;
-    Spill(out, out_fd, false, failed);
+    Spill(out, out_fd, false, write_error);
+  }
+  if (read_error != 0) {
+    // Without its summary the listing cannot pass for the whole directory.
+    closedir(dir);
+    Spill(out, out_fd, true, write_error);
+    return kListingIncomplete;
   }
   struct statvfs fs;
   long long free_bytes = 0;
@@ -180,8 +216,8 @@ int List(std::string_view dos_path, std::string& out, int out_fd, bool& failed) 
   out += Field(free_bytes, 10);
   out += " bytes free";
   out += kLineEnd;
-  Spill(out, out_fd, true, failed);
-  return read_error != 0 ? kListingIncomplete : 0;
+  Spill(out, out_fd, true, write_error);
+  return 0;
 }
 
 }  // namespace
@@ -231,13 +267,15 @@ std::string EntryLine(const ShortName& short_name, bool is_directory, long long 
 }
 
 int ListDirectory(std::string_view dos_path, std::string& out) {
-  bool failed = false;
-  return List(dos_path, out, -1, failed);
+  int write_error = 0;
+  return List(dos_path, out, -1, write_error);
 }
 
 int WriteDirectoryListing(std::string_view dos_path, int fd) {
   std::string out;
-  bool failed = false;
-  int status = List(dos_path, out, fd, failed);
-  return failed ? -1 : status;
+  int write_error = 0;
+  int status = List(dos_path, out, fd, write_error);
+  if (write_error == 0) return status;
+  errno = write_error;
+  return -1;
 }

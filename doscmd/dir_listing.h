@@ -29,16 +29,18 @@ std::string EntryLine(const ShortName& short_name, bool is_directory, long long 
                       std::time_t mtime, std::string_view real_name);
 
 // What ListDirectory returns when reading the directory failed part-way: the listing
-// holds the entries read before, and its summary.
+// holds the entries read before and no summary, so that it cannot pass for a whole one.
 inline constexpr int kListingIncomplete = 2;
 
 // Appends the listing of the directory that dos_path names (resolved like every DOS
 // name; empty is the current directory) to out. Returns 0; 1 when it is not a directory
 // that can be read, and the listing then ends with "File not found" after the header;
-// kListingIncomplete when a read of its entries failed.
+// kListingIncomplete when a read of its entries failed. Only a listing of status 0 has
+// the summary line, and it is the last line.
 int ListDirectory(std::string_view dos_path, std::string& out);
 
 // The same listing written to fd as it is made, in chunks of 64 KiB, so that a large
-// directory is never held whole. Returns what ListDirectory returns; -1 when fd took
-// fewer bytes than written (a full disk), and then nothing more is written.
+// directory is never held whole. Returns what ListDirectory returns; -1 with errno set
+// when a write to fd failed (a full disk), and then nothing more is written: the
+// summary, written last, is missing or cut.
 int WriteDirectoryListing(std::string_view dos_path, int fd);

@@ -296,29 +296,44 @@ TEST_F(DirListingTest, EveryLineKeepsItsColumnsAndNoForbiddenByte) {
   EXPECT_EQ(lines.back().substr(0, 18), "        7 File(s) ");
 }
 
-TEST_F(DirListingTest, FoldingNamesBothShowTheirRealNames) {
-  MakeFile("README.TXT", 3, 0);
-  MakeFile("readme.txt", 4, 0);
-  std::vector<std::string> entries = Entries(List());
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0].substr(39), "  README.TXT");
-  EXPECT_EQ(entries[1].substr(39), "  readme.txt");
-  EXPECT_NE(entries[0].substr(0, 12), entries[1].substr(0, 12));
+// Of two names folding to one 8.3 name, the one that was there first keeps its line, so
+// that an upload beside it neither changes it nor hides behind it.
+TEST_F(DirListingTest, OfFoldingNamesTheOlderKeepsItsLine) {
+  for (bool upper_first : {true, false}) {
+    std::string older = upper_first ? "README.TXT" : "readme.txt";
+    std::string newer = upper_first ? "readme.txt" : "README.TXT";
+    MakeFile(older, 3, 0);
+    std::vector<std::string> alone = Entries(List());
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(alone[0].substr(0, 12), "README   TXT");
+    WriteNewerFile(Path(newer), "four", Path(older));
+    ASSERT_TRUE(SetMtime(Path(newer), 0));
+    std::vector<std::string> both = Entries(List());
+    ASSERT_EQ(both.size(), 2u);
+    std::size_t new_row = upper_first ? 1 : 0;
+    EXPECT_EQ(both[1 - new_row], alone[0]);
+    EXPECT_EQ(both[new_row].substr(0, 12),
+              EntryLine(AliasOf(newer, 0), false, 4, 0, newer).substr(0, 12));
+    EXPECT_EQ(both[new_row].substr(39), "  " + newer);
+    ASSERT_EQ(unlink(Path(older).c_str()), 0);
+    ASSERT_EQ(unlink(Path(newer).c_str()), 0);
+  }
 }
 
 // The announcer keys files by columns 1-12: a file whose line changes when others arrive
 // is announced again as new.
 TEST_F(DirListingTest, LinesStayTheSameAfterOtherFilesAreAdded) {
-  // photo-265723.jpeg and photo-394189.jpeg have equal aliases; the first in byte order
-  // keeps it. ~6y3ecoy.gz is a valid 8.3 name equal to my-archive-2026.tar.gz's alias.
+  // photo-394189.jpeg and photo-265723.jpeg have equal aliases, ~6y3ecoy.gz is a valid
+  // 8.3 name equal to my-archive-2026.tar.gz's alias: each time the older, here the one
+  // later in byte order, keeps the name.
   std::vector<std::string> names = {
-      "my-archive-2026.tar.gz", "Long File Name.jpeg",     "PLAIN.TXT",        "x\ry",
-      "photo-1.jpeg",           "quarterly-report-54.pdf", "photo-265723.jpeg"};
+      "~6y3ecoy.gz",  "Long File Name.jpeg",     "PLAIN.TXT",        "x\ry",
+      "photo-1.jpeg", "quarterly-report-54.pdf", "photo-394189.jpeg"};
   for (const std::string& n : names) MakeFile(n, 10, Utc(2020, 5, 6, 7, 8));
   std::vector<std::string> before = Entries(List());
   ASSERT_EQ(before.size(), names.size());
-  std::vector<std::string> added = {"quarterly-report-599.pdf", "photo-394189.jpeg",
-                                    "~6y3ecoy.gz"};
+  std::vector<std::string> added = {"quarterly-report-599.pdf", "photo-265723.jpeg",
+                                    "my-archive-2026.tar.gz"};
   for (int i = 0; i < 3000; ++i) {
     added.push_back("quarterly-report-" + std::to_string(i + 1000) + ".pdf");
     if (i < 200) {
@@ -326,6 +341,7 @@ TEST_F(DirListingTest, LinesStayTheSameAfterOtherFilesAreAdded) {
       added.push_back("another long name " + std::to_string(i));
     }
   }
+  WriteNewerFile(Path(added[0]), "", Path(names.back()));
   for (const std::string& n : added) MakeFile(n, 1, 0);
   std::vector<std::string> after = Entries(List());
   ASSERT_EQ(after.size(), names.size() + added.size());

@@ -48,13 +48,22 @@ void Complain(std::string_view message) {
   (void)WriteAll(STDERR_FILENO, line);
 }
 
+// A listing that is not whole ends with status 1 and a line on standard error; it then
+// has no complete summary line, which a reader of the file can see too.
 int RunDir(std::string_view path) {
   int status = WriteDirectoryListing(path, STDOUT_FILENO);
+  // A file system may report a failed write only at the close.
+  if (status >= 0 && close(STDOUT_FILENO) != 0 && errno != EINTR) status = -1;
   if (status == kListingIncomplete) {
     Complain("Error reading directory");
     return kCommandFailed;
   }
-  return status < 0 ? kCommandFailed : status;
+  if (status < 0) {
+    bool full = errno == ENOSPC || errno == EDQUOT || errno == EFBIG;
+    Complain(full ? "Insufficient disk space" : "Write fault error writing file");
+    return kCommandFailed;
+  }
+  return status;
 }
 
 int RunProgram(std::string_view command) {

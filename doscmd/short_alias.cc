@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 
 namespace {
 
@@ -135,103 +134,54 @@ KeyText KeyOf(const PackedShortName& s) {
   return key;
 }
 
-// The valid 8.3 names by their own short name: a slot table of row + 1 (0 for an empty
-// slot), one slot per distinct short name, holding the first row that has it;
-// kSharedName marks a short name that a second row has too. A row that has been given
-// an alias no longer answers to its slot.
-constexpr std::uint32_t kSharedName = 0x80000000u;
-
-std::size_t OwnSlot(const std::vector<std::uint32_t>& own,
+// The short names given so far, by their key: a slot table of row + 1 (0 for an empty
+// slot), the table twice the rows at least.
+std::size_t KeySlot(const std::vector<std::uint32_t>& slots,
                     const std::vector<PackedShortName>& names, std::string_view key) {
-  std::size_t mask = own.size() - 1;
+  std::size_t mask = slots.size() - 1;
   std::size_t slot = static_cast<std::size_t>(Fnv1a(14695981039346656037ull, key)) & mask;
-  for (;; slot = (slot + 1) & mask) {
-    if (own[slot] == 0) return slot;
-    const PackedShortName& holder = names[(own[slot] & ~kSharedName) - 1];
-    if (!holder.Aliased && KeyOf(holder).View() == key) return slot;
-  }
+  while (slots[slot] != 0 && KeyOf(names[slots[slot] - 1]).View() != key)
+    slot = (slot + 1) & mask;
+  return slot;
 }
-
-// One aliased row with the short name it had once every alias was first given.
-struct AliasRow {
-  KeyText Key;
-  std::uint32_t Row = 0;
-};
 
 }  // namespace
 
 std::vector<PackedShortName> AssignPackedShortNames(
-    const std::vector<std::string_view>& host_names) {
+    const std::vector<std::string_view>& host_names, const std::vector<EntryAge>& ages) {
   std::size_t n = host_names.size();
   std::vector<PackedShortName> names(n);
-
-  // Valid 8.3 names keep their own unless another name folds to the same one.
-  std::size_t slots = 1024;
-  while (slots < 2 * n) slots *= 2;
-  std::vector<std::uint32_t> own(slots, 0);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!IsDosName(host_names[i])) continue;
-    names[i] = Packed(OwnShortName(host_names[i]));
-    std::uint32_t& slot = own[OwnSlot(own, names, KeyOf(names[i]).View())];
-    slot = slot == 0 ? static_cast<std::uint32_t>(i + 1) : slot | kSharedName;
-  }
-  std::vector<std::uint32_t> aliased;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (names[i].Name.Length == 0 ||
-        (own[OwnSlot(own, names, KeyOf(names[i]).View())] & kSharedName) != 0)
-      aliased.push_back(static_cast<std::uint32_t>(i));
-  }
-  for (std::uint32_t i : aliased) names[i] = Packed(AliasOf(host_names[i], 0));
-  // An 8.3 name equal to an alias gives way, so that an upload under some other file's
-  // alias cannot change that file's line. Its own alias may meet another 8.3 name.
-  for (std::size_t next = 0; next < aliased.size(); ++next) {
-    std::uint32_t slot = own[OwnSlot(own, names, KeyOf(names[aliased[next]]).View())];
-    if (slot == 0) continue;
-    std::uint32_t i = (slot & ~kSharedName) - 1;
-    names[i] = Packed(AliasOf(host_names[i], 0));
-    aliased.push_back(i);
-  }
-
-  // Equal aliases: only a full collision of 7 hash characters and the extension. Of
-  // each group, in the order of the short names, the first host name in byte order
-  // keeps the alias.
-  std::vector<AliasRow> rows;
-  rows.reserve(aliased.size());
-  for (std::uint32_t i : aliased) rows.push_back({KeyOf(names[i]), i});
-  aliased = {};
-  std::sort(rows.begin(), rows.end(), [&](const AliasRow& a, const AliasRow& b) {
-    if (a.Key.View() != b.Key.View()) return a.Key.View() < b.Key.View();
-    if (host_names[a.Row] != host_names[b.Row])
-      return host_names[a.Row] < host_names[b.Row];
-    return a.Row < b.Row;
+  std::vector<std::uint32_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (!ages.empty() && ages[a] != ages[b]) return ages[a] < ages[b];
+    if (host_names[a] != host_names[b]) return host_names[a] < host_names[b];
+    return a < b;
   });
-  std::set<std::string> alternatives;  // the short names given to later group members
-  for (std::size_t first = 0; first < rows.size();) {
-    std::size_t end = first + 1;
-    while (end < rows.size() && rows[end].Key.View() == rows[first].Key.View()) ++end;
-    for (std::size_t m = first + 1; m < end; ++m) {
-      std::uint32_t i = rows[m].Row;
-      for (std::uint64_t counter = 1;; ++counter) {
-        PackedShortName candidate = Packed(AliasOf(host_names[i], counter));
-        KeyText key = KeyOf(candidate);
-        bool held = own[OwnSlot(own, names, key.View())] != 0 ||
-                    std::binary_search(rows.begin(), rows.end(), AliasRow{key, 0},
-                                       [](const AliasRow& a, const AliasRow& b) {
-                                         return a.Key.View() < b.Key.View();
-                                       });
-        if (held || !alternatives.insert(std::string(key.View())).second) continue;
-        names[i] = candidate;
-        break;
-      }
+  std::size_t size = 1024;
+  while (size < 2 * n) size *= 2;
+  std::vector<std::uint32_t> slots(size, 0);
+  // Oldest first, each takes the first of its candidates that no older one holds.
+  for (std::uint32_t row : order) {
+    std::string_view host = host_names[row];
+    bool own = IsDosName(host);
+    PackedShortName candidate = Packed(own ? OwnShortName(host) : AliasOf(host, 0));
+    std::uint64_t counter = own ? 0 : 1;
+    std::size_t slot = KeySlot(slots, names, KeyOf(candidate).View());
+    while (slots[slot] != 0) {
+      candidate = Packed(AliasOf(host, counter++));
+      slot = KeySlot(slots, names, KeyOf(candidate).View());
     }
-    first = end;
+    names[row] = candidate;
+    slots[slot] = row + 1;
   }
   return names;
 }
 
-std::vector<ShortName> AssignShortNames(const std::vector<std::string>& host_names) {
+std::vector<ShortName> AssignShortNames(const std::vector<std::string>& host_names,
+                                        const std::vector<EntryAge>& ages) {
   std::vector<std::string_view> views(host_names.begin(), host_names.end());
-  std::vector<PackedShortName> packed = AssignPackedShortNames(views);
+  std::vector<PackedShortName> packed = AssignPackedShortNames(views, ages);
   std::vector<ShortName> names;
   names.reserve(packed.size());
   for (const PackedShortName& p : packed) names.push_back(Unpacked(p));

@@ -6,13 +6,15 @@
 // after the last '.', upper-cased, as the extension: "my-archive-2026.tar.gz" is
 // "~6Y3ECOY.GZ". With 36^7 (about 7.8e10) values, a directory of 400 000 names holds on
 // average one pair with equal aliases, so an alias does not depend on the directory's
-// other contents. The rare exceptions, each changing that one name alone:
-//  - names that fold to one 8.3 name ("readme.txt", "README.TXT") all get aliases;
-//  - a valid 8.3 name equal to another name's alias gets an alias of its own, and the
-//    other name keeps its alias;
-//  - of names whose aliases are equal, the first in byte order keeps it; each other one
-//    takes the first alias of NameHash(name, 1), NameHash(name, 2), ... that no other
-//    name of the directory holds.
+// other contents. The exceptions, where two names would be listed alike, each change the
+// name that came into the directory later, so that no arrival ever changes the name of
+// an entry that was there before it:
+//  - of names that fold to one 8.3 name ("README.TXT", then "readme.txt" beside it), the
+//    older keeps it and the newer gets its alias;
+//  - where a valid 8.3 name equals another name's alias, or two aliases are equal, the
+//    older keeps the name and the newer takes the first alias of NameHash(name, 1),
+//    NameHash(name, 2), ... that no older name holds.
+// Older is the smaller EntryAge; entries of equal age go by host name in byte order.
 #pragma once
 
 #include <cstdint>
@@ -55,11 +57,19 @@ ShortName OwnShortName(std::string_view host_name);
 // alias the name normally has, higher ones are its alternatives. Never fails.
 ShortName AliasOf(std::string_view host_name, std::uint64_t counter);
 
+// When an entry came into its directory, in nanoseconds since 1970, as the file system
+// tells it (the birth time where it keeps one); the smaller is the older.
+using EntryAge = std::int64_t;
+
 // The short names of all entries of one directory, one per host name in the same order;
-// no two are equal. Never fails.
-std::vector<ShortName> AssignShortNames(const std::vector<std::string>& host_names);
+// no two are equal. ages holds each name's EntryAge, or is empty for names of one age.
+// Never fails.
+std::vector<ShortName> AssignShortNames(const std::vector<std::string>& host_names,
+                                        const std::vector<EntryAge>& ages = {});
 
 // The same short names, packed; the host names are looked at, not copied, and the work
-// takes a few bytes per name besides the result. Never fails.
+// takes a few bytes per name besides the result: one sort by age and one pass in that
+// order, each name taking the first of its candidates (its own 8.3 name, then its
+// aliases) that no older name holds. Never fails.
 std::vector<PackedShortName> AssignPackedShortNames(
-    const std::vector<std::string_view>& host_names);
+    const std::vector<std::string_view>& host_names, const std::vector<EntryAge>& ages);

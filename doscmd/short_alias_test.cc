@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <unordered_set>
 
@@ -109,13 +110,99 @@ INSTANTIATE_TEST_SUITE_P(Names, AliasShapeTest,
                                          AliasShapeCase{".profile", ""},
                                          AliasShapeCase{"a.b.c", "C"}));
 
-TEST(ShortNameTest, NamesFoldingToOne8Dot3NameAllGetAliases) {
-  std::vector<ShortName> names = AssignShortNames({"README.TXT", "other", "readme.txt"});
-  EXPECT_TRUE(names[0].Aliased);
-  EXPECT_TRUE(names[2].Aliased);
-  EXPECT_NE(Key(names[0]), Key(names[2]));
-  EXPECT_EQ(Key(names[1]), "OTHER.");
+// Two host names that would be listed alike, the older given first: the older keeps the
+// name (its own 8.3 name, or its usual alias), the newer gets its alias or its next one.
+struct TieCase {
+  const char* Label;
+  std::string Older;
+  std::string Newer;
+  ShortName (*NewerName)(const std::string& newer);
+};
+
+void PrintTo(const TieCase& c, std::ostream* os) { *os << c.Label; }
+
+ShortName UsualAlias(const std::string& name) { return AliasOf(name, 0); }
+ShortName NextAlias(const std::string& name) { return AliasOf(name, 1); }
+
+// The first name a host name can have: its own 8.3 name or its usual alias.
+ShortName FirstChoice(const std::string& name) {
+  return IsDosName(name) ? OwnShortName(name) : AliasOf(name, 0);
+}
+
+class ShortNameTieTest : public testing::TestWithParam<TieCase> {};
+
+TEST_P(ShortNameTieTest, TheOlderKeepsTheNameWhicheverSortsFirst) {
+  const TieCase& c = GetParam();
+  ASSERT_EQ(Key(FirstChoice(c.Older)), Key(FirstChoice(c.Newer)));
+  for (bool older_listed_first : {true, false}) {
+    std::vector<std::string> hosts = {c.Older, "other", c.Newer};
+    std::vector<EntryAge> ages = {100, 50, 200};
+    if (!older_listed_first) {
+      std::swap(hosts[0], hosts[2]);
+      std::swap(ages[0], ages[2]);
+    }
+    std::vector<ShortName> names = AssignShortNames(hosts, ages);
+    const ShortName& older = names[older_listed_first ? 0 : 2];
+    const ShortName& newer = names[older_listed_first ? 2 : 0];
+    EXPECT_EQ(Key(older), Key(FirstChoice(c.Older)));
+    EXPECT_EQ(older.Aliased, !IsDosName(c.Older));
+    EXPECT_EQ(Key(newer), Key(c.NewerName(c.Newer)));
+    EXPECT_TRUE(newer.Aliased);
+    EXPECT_EQ(Key(names[1]), "OTHER.");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ties, ShortNameTieTest,
+    testing::Values(TieCase{"UpperBeforeLower", "README.TXT", "readme.txt", UsualAlias},
+                    TieCase{"LowerBeforeUpper", "readme.txt", "README.TXT", UsualAlias},
+                    TieCase{"MixedCase", "ReadMe.Txt", "README.TXT", UsualAlias},
+                    TieCase{"EqualAliasesFirstInByteOrderOlder", kCollidingFirst,
+                            kCollidingSecond, NextAlias},
+                    TieCase{"EqualAliasesSecondInByteOrderOlder", kCollidingSecond,
+                            kCollidingFirst, NextAlias},
+                    TieCase{"LongNameBeforeItsAliasAsA83Name", "my-archive-2026.tar.gz",
+                            "~6y3ecoy.gz", UsualAlias},
+                    TieCase{"A83NameBeforeALongNameWithThatAlias", "~6y3ecoy.gz",
+                            "my-archive-2026.tar.gz", NextAlias}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+TEST(ShortNameTest, NamesOfOneAgeGoByByteOrder) {
+  std::vector<ShortName> names = AssignShortNames({"readme.txt", "README.TXT"});
+  EXPECT_EQ(Key(names[1]), "README.TXT");
   EXPECT_FALSE(names[1].Aliased);
+  EXPECT_EQ(Key(names[0]), Key(AliasOf("readme.txt", 0)));
+  names = AssignShortNames({kCollidingSecond, kCollidingFirst}, {7, 7});
+  EXPECT_EQ(Key(names[1]), Key(AliasOf(kCollidingFirst, 0)));
+  EXPECT_EQ(Key(names[0]), Key(AliasOf(kCollidingSecond, 1)));
+}
+
+// Whatever arrives, the names of the entries that were there before stay as they were:
+// each arrival below ties with an older entry or with an alternative an older one took.
+TEST(ShortNameTest, NoArrivalChangesTheNameOfAnOlderEntry) {
+  std::vector<std::string> hosts = {"README.TXT", kCollidingSecond, "PLAIN",
+                                    "my-archive-2026.tar.gz"};
+  hosts.push_back(Lower(Key(AliasOf(kCollidingSecond, 0))));
+  hosts.push_back(Lower(Key(AliasOf(kCollidingSecond, 1))));
+  hosts.push_back(kCollidingFirst);
+  hosts.push_back("readme.txt");
+  hosts.push_back("~6y3ecoy.gz");
+  hosts.push_back("ReadMe.Txt");
+  hosts.push_back(Lower(Key(AliasOf("readme.txt", 0))));
+  hosts.push_back("plain");
+  std::vector<EntryAge> ages;
+  for (std::size_t i = 0; i < hosts.size(); ++i)
+    ages.push_back(static_cast<EntryAge>(100 * i));
+  for (std::size_t there = 1; there < hosts.size(); ++there) {
+    std::vector<std::string> before_hosts(hosts.begin(), hosts.begin() + there);
+    std::vector<EntryAge> before_ages(ages.begin(), ages.begin() + there);
+    std::vector<ShortName> before = AssignShortNames(before_hosts, before_ages);
+    std::vector<ShortName> after = AssignShortNames(hosts, ages);
+    std::set<std::string> keys;
+    for (const ShortName& s : after) EXPECT_TRUE(keys.insert(Key(s)).second) << Key(s);
+    for (std::size_t i = 0; i < there; ++i)
+      EXPECT_EQ(Key(before[i]), Key(after[i])) << hosts[i] << " with " << there;
+  }
 }
 
 TEST(ShortNameTest, AnAliasDependsOnTheNameNotOnItsNeighbours) {
@@ -128,49 +215,21 @@ TEST(ShortNameTest, AnAliasDependsOnTheNameNotOnItsNeighbours) {
   EXPECT_EQ(Key(before[1]), Key(after[1]));
 }
 
-TEST(ShortNameTest, OfEqualAliasesTheFirstNameInByteOrderKeepsIt) {
-  ASSERT_EQ(Key(AliasOf(kCollidingFirst, 0)), Key(AliasOf(kCollidingSecond, 0)));
-  ASSERT_LT(kCollidingFirst, kCollidingSecond);
-  std::vector<ShortName> names =
-      AssignShortNames({kCollidingSecond, "bystander long name", kCollidingFirst});
-  EXPECT_EQ(Key(names[2]), Key(AliasOf(kCollidingFirst, 0)));
-  EXPECT_EQ(Key(names[0]), Key(AliasOf(kCollidingSecond, 1)));
-  EXPECT_EQ(Key(names[1]), Key(AliasOf("bystander long name", 0)));
-  // Alone, each has its usual alias.
-  EXPECT_EQ(Key(AssignShortNames({kCollidingSecond})[0]),
-            Key(AliasOf(kCollidingSecond, 0)));
-}
-
-TEST(ShortNameTest, AnAlternativeAliasSkipsNamesThatOthersHold) {
-  // An 8.3 name equal to the second name's first alternative keeps its own name.
+TEST(ShortNameTest, AnAlternativeAliasSkipsNamesThatOlderOnesHold) {
+  // An older 8.3 name equal to the newer colliding name's first alternative keeps its
+  // own.
   std::string taken = Lower(Key(AliasOf(kCollidingSecond, 1)));
   ASSERT_TRUE(IsDosName(taken));
   std::vector<ShortName> names =
-      AssignShortNames({kCollidingFirst, kCollidingSecond, taken});
+      AssignShortNames({kCollidingFirst, kCollidingSecond, taken}, {1, 3, 2});
   EXPECT_EQ(Key(names[0]), Key(AliasOf(kCollidingFirst, 0)));
   EXPECT_EQ(Key(names[1]), Key(AliasOf(kCollidingSecond, 2)));
   EXPECT_EQ(Key(names[2]), Key(OwnShortName(taken)));
   EXPECT_FALSE(names[2].Aliased);
-}
-
-TEST(ShortNameTest, AValidNameEqualToAnAliasGivesWay) {
-  const std::string long_name = "my-archive-2026.tar.gz";
-  std::string alias = Key(AliasOf(long_name, 0));
-  std::string lower = Lower(alias);
-  ASSERT_TRUE(IsDosName(lower));
-  // Its own alias is equal to a third, valid 8.3 name, which gives way in turn.
-  std::string next = Lower(Key(AliasOf(lower, 0)));
-  ASSERT_TRUE(IsDosName(next));
-  std::vector<ShortName> names = AssignShortNames({next, long_name, lower});
-  EXPECT_EQ(Key(names[1]), alias);
-  EXPECT_EQ(Key(names[2]), Key(AliasOf(lower, 0)));
-  EXPECT_EQ(Key(names[0]), Key(AliasOf(next, 0)));
-  EXPECT_TRUE(names[0].Aliased);
-  EXPECT_TRUE(names[2].Aliased);
-  std::set<std::string> keys;
-  for (const ShortName& s : names) EXPECT_TRUE(keys.insert(Key(s)).second) << Key(s);
-  // Without the long name, the valid name is itself.
-  EXPECT_FALSE(AssignShortNames({lower})[0].Aliased);
+  // Newer than the colliding name, the 8.3 name finds its own taken and moves on.
+  names = AssignShortNames({kCollidingFirst, kCollidingSecond, taken}, {1, 2, 3});
+  EXPECT_EQ(Key(names[1]), Key(AliasOf(kCollidingSecond, 1)));
+  EXPECT_EQ(Key(names[2]), Key(AliasOf(taken, 0)));
 }
 
 TEST(ShortNameTest, ThousandsOfSimilarNamesGetDistinctShortNames) {

@@ -22,6 +22,9 @@
 //                the calls fail; a call that crosses the mark passes its part first,
 //                as a disk that fills up takes the bytes that fit; 0 when unset
 //
+// A descriptor that dup2 or dup3 makes of an armed one is armed too, with the bytes
+// passed so far (a redirected standard output).
+//
 // The constructor takes these variables and LD_PRELOAD out of the environment, so the
 // programs the tested program starts run without the library.
 
@@ -162,6 +165,16 @@ int AfterOpen(int fd, bool arm) {
   return fd;
 }
 
+// new_fd, a copy of old_fd, is armed as old_fd is.
+int CopyArm(int old_fd, int new_fd) {
+  if (new_fd >= 0 && new_fd < kMaxFd && old_fd >= 0 && old_fd < kMaxFd &&
+      new_fd != old_fd) {
+    Armed[new_fd] = Armed[old_fd];
+    Passed[new_fd] = Passed[old_fd];
+  }
+  return new_fd;
+}
+
 bool IsArmed(int fd, FaultOp op) {
   return fd >= 0 && fd < kMaxFd && Armed[fd] && Plan.Op == op;
 }
@@ -243,6 +256,16 @@ int creat(const char* path, mode_t mode) {
 
 int creat64(const char* path, mode_t mode) {
   return DoOpen("open64", path, O_WRONLY | O_CREAT | O_TRUNC, mode);
+}
+
+int dup2(int old_fd, int new_fd) {
+  static auto next = Next<int (*)(int, int)>("dup2");
+  return CopyArm(old_fd, next(old_fd, new_fd));
+}
+
+int dup3(int old_fd, int new_fd, int flags) {
+  static auto next = Next<int (*)(int, int, int)>("dup3");
+  return CopyArm(old_fd, next(old_fd, new_fd, flags));
 }
 
 ssize_t read(int fd, void* buffer, size_t count) {

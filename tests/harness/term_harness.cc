@@ -415,6 +415,34 @@ void WriteFileBytes(const std::string& path, std::string_view bytes) {
   if (!out) ADD_FAILURE() << "cannot write " << path;
 }
 
+namespace {
+
+// An entry's age as the listing takes it, in nanoseconds; -1 when it cannot be read.
+long long EntryAgeNs(const std::string& path) {
+  struct statx stx;
+  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_CTIME,
+            &stx) != 0)
+    return -1;
+  const statx_timestamp& t =
+      (stx.stx_mask & STATX_BTIME) != 0 ? stx.stx_btime : stx.stx_ctime;
+  return static_cast<long long>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+}  // namespace
+
+void WriteNewerFile(const std::string& path, std::string_view bytes,
+                    const std::string& older) {
+  long long before = EntryAgeNs(older);
+  if (before < 0) ADD_FAILURE() << "no entry " << older;
+  for (;;) {
+    WriteFileBytes(path, bytes);
+    if (EntryAgeNs(path) > before) return;
+    unlink(path.c_str());
+    timespec tick = {0, 1000000};
+    nanosleep(&tick, nullptr);
+  }
+}
+
 bool IsFailureReport(std::string_view text, int error) {
   char head[32];
   std::snprintf(head, sizeof head, "Runtime error %03d at ", error);

@@ -82,6 +82,11 @@ bool IsFailureReport(std::string_view text, int error);
 std::string ReadFileBytes(const std::string& path);
 // Writes bytes to a file, creating or truncating it.
 void WriteFileBytes(const std::string& path, std::string_view bytes);
+// Creates the file path with bytes so that the file system tells it as newer than the
+// entry older: a later birth time where the file system keeps one, else a later inode
+// change time. A file made within the clock's tick of older is made again until it is.
+void WriteNewerFile(const std::string& path, std::string_view bytes,
+                    const std::string& older);
 // A new empty directory under the test temp directory, removed by nothing (CTest's
 // build tree is scratch).
 std::string MakeTempDir(std::string_view tag);

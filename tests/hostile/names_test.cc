@@ -244,31 +244,74 @@ INSTANTIATE_TEST_SUITE_P(
                  2}),
     [](const auto& info) { return std::string(info.param.Label); });
 
-// A file already listed under its 8.3 name gets an alias when a name that folds to the
-// same 8.3 name arrives (both are then listed under aliases and real names): the run
-// after that announces the newcomer and the older file under its alias, once; from then
-// on neither.
-TEST(HostileNamesLater, FoldingNewcomerAnnouncesBothOnceThenNothing) {
+// An upload whose listing name would be that of a file already there: a name folding
+// to the same 8.3 name, a long name whose alias is equal (found by trying names), an 8.3
+// name equal to an alias, a long name whose alias is an 8.3 name already there. Each
+// arrives with the same size and date as the file it ties with. The file that was there
+// first keeps its line; the upload is announced once, under an alias and its real name;
+// when it goes again, nothing is announced and the older file's line is still the same.
+struct TieUploadCase {
+  const char* Label;
+  std::string Older;
+  std::string Upload;
+};
+
+void PrintTo(const TieUploadCase& c, std::ostream* os) { *os << c.Label; }
+
+class HostileTieUploads : public ::testing::TestWithParam<TieUploadCase> {};
+
+TEST_P(HostileTieUploads, TheFileThatWasThereFirstKeepsItsLine) {
+  const TieUploadCase& c = GetParam();
   Workspace ws = ShortWorkspace();
   RemovedAtEnd cleanup{ws.Root};
   std::string watched = ws.Dir + "/FILES";
   ws.Write("PROCLAM.DEF",
            DefFile("MESSAGES.DEF", "N", watched, proclam_test::StandinDir(), "2"));
-  ws.Write("FILES/README.TXT", "old");
+  std::string older = watched + "/" + c.Older;
+  ws.Write("FILES/" + c.Older, "same bytes");
+  timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, older.c_str(), times, 0), 0);
   std::string base;
-  RunAndCheck(ws, watched, base);
-  RunResult unchanged = RunAndCheck(ws, watched, base);
-  EXPECT_TRUE(unchanged.Messages.empty());
-  ws.Write("FILES/readme.txt", "new");
+  RunResult first = RunAndCheck(ws, watched, base);
+  ASSERT_EQ(first.Snapshot.size(), 1u);
+  std::string older_line = first.Snapshot[0];
+
+  std::string upload = watched + "/" + c.Upload;
+  WriteNewerFile(upload, "same bytes", older);
+  ASSERT_EQ(utimensat(AT_FDCWD, upload.c_str(), times, 0), 0);
   RunResult arrival = RunAndCheck(ws, watched, base);
-  ASSERT_EQ(arrival.Messages.size(), 2u);
+  ASSERT_EQ(arrival.Messages.size(), 1u);
   EXPECT_EQ(arrival.Messages[0].Kind, 1);
-  EXPECT_EQ(arrival.Messages[1].Kind, 1);
-  EXPECT_EQ(arrival.Messages[0].Line.substr(39), "  README.TXT");
-  EXPECT_EQ(arrival.Messages[1].Line.substr(39), "  readme.txt");
+  EXPECT_EQ(arrival.Messages[0].Line.substr(39), "  " + c.Upload);
+  EXPECT_EQ(arrival.Messages[0].Line[0], '~');
+  ASSERT_EQ(arrival.Snapshot.size(), 2u);
+  EXPECT_TRUE(arrival.Snapshot[0] == older_line || arrival.Snapshot[1] == older_line)
+      << arrival.Snapshot[0] << " / " << arrival.Snapshot[1];
+
   RunResult after = RunAndCheck(ws, watched, base);
   EXPECT_TRUE(after.Messages.empty());
+  ASSERT_EQ(unlink(upload.c_str()), 0);
+  RunResult gone = RunAndCheck(ws, watched, base);
+  EXPECT_TRUE(gone.Messages.empty());
+  EXPECT_EQ(gone.Snapshot, std::vector<std::string>{older_line});
 }
+
+// photo-265723.jpeg and photo-394189.jpeg have equal aliases; ~6y3ecoy.gz is the alias of
+// my-archive-2026.tar.gz as a valid 8.3 name.
+INSTANTIATE_TEST_SUITE_P(
+    Ties, HostileTieUploads,
+    ::testing::Values(TieUploadCase{"FoldingLowerCase", "README.TXT", "readme.txt"},
+                      TieUploadCase{"FoldingUpperCase", "readme.txt", "README.TXT"},
+                      TieUploadCase{"FoldingMixedCase", "README.TXT", "ReadMe.txt"},
+                      TieUploadCase{"EqualAliasFirstInByteOrder", "photo-394189.jpeg",
+                                    "photo-265723.jpeg"},
+                      TieUploadCase{"EqualAliasLaterInByteOrder", "photo-265723.jpeg",
+                                    "photo-394189.jpeg"},
+                      TieUploadCase{"NamedLikeTheAlias", "my-archive-2026.tar.gz",
+                                    "~6y3ecoy.gz"},
+                      TieUploadCase{"LongNameAliasedLikeAFile", "~6y3ecoy.gz",
+                                    "my-archive-2026.tar.gz"}),
+    [](const auto& info) { return std::string(info.param.Label); });
 
 // The snapshot's own name among the uploads. File names ignore case, as on DOS, so an
 // upload named proclam.dat in any letter case is the snapshot's file. Uploaded where
