@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "dos_error.h"
@@ -73,4 +74,24 @@ std::string DosErrorText(int error) {
     default:
       return "DOS error " + std::to_string(error);
   }
+}
+
+std::string ReadLockWait(int& seconds) {
+  seconds = kDefaultLockWait;
+  const char* value = std::getenv(kLockWaitVariable);
+  std::string_view text = value != nullptr ? value : "";
+  if (text.empty()) return "";
+  long long wait = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || wait > kMaxLockWait) {
+      wait = kMaxLockWait + 1;
+      break;
+    }
+    wait = wait * 10 + (c - '0');
+  }
+  if (wait > kMaxLockWait)
+    return std::string(kLockWaitVariable) + " \"" + std::string(text) +
+           "\" is no number of seconds (0 to " + std::to_string(kMaxLockWait) + ")";
+  seconds = static_cast<int>(wait);
+  return "";
 }

@@ -29,3 +29,13 @@ void Complain(std::string_view program, std::string_view problem);
 
 // A DOS error number in words ("file not found", "access denied", ...).
 std::string DosErrorText(int error);
+
+// The environment variable that bounds, in seconds, the wait for a JAM area that another
+// program has locked.
+inline constexpr const char* kLockWaitVariable = "MSGBASE_LOCK_WAIT";
+inline constexpr int kDefaultLockWait = 60;
+inline constexpr int kMaxLockWait = 86400;
+
+// The wait from kLockWaitVariable, kDefaultLockWait when it is unset or empty. Returns ""
+// on success, else why the value is no number of seconds.
+std::string ReadLockWait(int& seconds);

@@ -180,8 +180,9 @@ TEST_F(CrashmailTest, ExportsExactlyTheNewMessagesAndTossesAfterTheHighest) {
     EXPECT_EQ(m.Subject, announced[i][2]);
     EXPECT_EQ(m.DateTime, "07 Mar 91  09:05:00");
     EXPECT_EQ(m.Attribute & kPrivate, kPrivate);
-    // The echo's area line, our text, then the tosser's own SEEN-BY and PATH lines.
-    std::string body = BodyText(announced[i]);
+    // The echo's area line, our kludges and text, then the tosser's own SEEN-BY and
+    // PATH lines.
+    std::string body = PostedText(BodyText(announced[i]));
     EXPECT_EQ(m.Text.substr(0, kAreaLine.size()), kAreaLine);
     EXPECT_EQ(m.Text.substr(kAreaLine.size(), body.size()), body);
     EXPECT_EQ(m.Text.substr(kAreaLine.size() + body.size(), 8), "SEEN-BY:");

@@ -223,7 +223,7 @@ TEST(MsgImport, TakesBackItsMessagesWhenAWriteFails) {
   EXPECT_EQ(again.Status, 0) << again.Stderr;
   EXPECT_EQ(Names(ws.Area),
             (std::vector<std::string>{"5.msg", "6.msg", "7.msg", "8.msg"}));
-  EXPECT_EQ(Decoded(ws.Area + "/8.msg").Text, std::string(3000, 'x') + "\r");
+  EXPECT_EQ(Decoded(ws.Area + "/8.msg").Text, PostedText(std::string(3000, 'x') + "\r"));
 }
 
 // A Ctrl-C or a kill while the messages are written waits for the writing; once every
@@ -290,7 +290,7 @@ TEST_P(AnnouncerCycleTest, PostsTheAnnouncementsAndNumbersOnFromTheArea) {
     EXPECT_EQ(stored.Subject, announced[i][2]);
     EXPECT_EQ(stored.DateTime, "07 Mar 91  09:05:00");
     EXPECT_EQ(stored.Attribute, kPrivate | kLocal);
-    EXPECT_EQ(stored.Text, BodyText(announced[i]));
+    EXPECT_EQ(stored.Text, PostedText(BodyText(announced[i])));
     // The announcer numbered its messages from the same highest number.
     EXPECT_EQ(announced[i][3], std::to_string(3 + i));
   }

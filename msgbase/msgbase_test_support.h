@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -186,6 +187,36 @@ inline std::string BodyText(const std::vector<std::string>& message) {
   std::size_t first = message.size() > 8 && message[8] == "TEXT:" ? 9 : 8;
   for (std::size_t i = first; i < message.size(); ++i) text += message[i] + "\r";
   return text;
+}
+
+// The offset from UTC of the local time zone on 1991-03-07 09:05 (the fixed clock's
+// date) as a TZUTC kludge gives it: "0000", "-0500", "0100".
+inline std::string TzUtcOnMarch7() {
+  std::tm t{};
+  t.tm_year = 91;
+  t.tm_mon = 2;
+  t.tm_mday = 7;
+  t.tm_hour = 9;
+  t.tm_min = 5;
+  t.tm_isdst = -1;
+  mktime(&t);
+  long minutes = t.tm_gmtoff / 60;
+  std::string out = minutes < 0 ? "-" : "";
+  if (minutes < 0) minutes = -minutes;
+  for (long v : {minutes / 60, minutes % 60}) {
+    out += static_cast<char>('0' + v / 10);
+    out += static_cast<char>('0' + v % 10);
+  }
+  return out;
+}
+
+// The text of a stored message that msgimport posted on 03/07/91 without an address:
+// the kludge lines (no MSGID), then body.
+inline std::string PostedText(const std::string& body) {
+  return "\x01PID: msgimport " PROGRAM_VERSION
+         "\r\x01"
+         "CHRS: CP437 2\r\x01TZUTC: " +
+         TzUtcOnMarch7() + "\r" + body;
 }
 
 }  // namespace msgbase_test

@@ -1,16 +1,18 @@
-// msghigh, the HIGH program of the UTI interface for a *.MSG message area.
+// msghigh, the HIGH program of the UTI interface for a *.MSG or a JAM message area.
 //
 //   msghigh [--] AREA FILE
 //
-// Writes the highest message number in use in AREA (the largest N of the files N.MSG,
-// 0 for an empty area) and CR LF into FILE. When AREA cannot be read, FILE is removed
-// instead, so that the announcer stops at its missing number file and keeps its
-// snapshot rather than numbering from a number left by an earlier run; a message on
-// standard error and exit status 1 tell the sysop.
+// Writes the highest message number in use in AREA and CR LF into FILE: in a *.MSG area
+// (a directory) the largest N of the files N.MSG, 0 for an empty area; in a JAM area
+// (AREA.jhr and its companions) the base number plus the index records less one. When
+// AREA cannot be read, FILE is removed instead, so that the announcer stops at its
+// missing number file and keeps its snapshot rather than numbering from a number left by
+// an earlier run; a message on standard error and exit status 1 tell the sysop.
 
 #include <string>
 
 #include "adapter_run.h"
+#include "jam_area.h"
 #include "message_area.h"
 #include "text_file.h"
 
@@ -21,9 +23,9 @@ constexpr int kFailed = 1;
 constexpr const char* kUsage =
     "usage: msghigh [--] AREA FILE\n"
     "       msghigh --help | --version\n"
-    "Writes the highest message number in use in the *.MSG message area AREA into\n"
-    "FILE (CR LF), or removes FILE when AREA cannot be read. A path that begins with\n"
-    "- goes after --. See msghigh(1).\n";
+    "Writes the highest message number in use in the *.MSG or JAM message area AREA\n"
+    "into FILE (CR LF), or removes FILE when AREA cannot be read. A path that begins\n"
+    "with - goes after --. See msghigh(1).\n";
 
 TextFile NumberFile;
 
@@ -45,11 +47,17 @@ int main(int argc, char** argv) {
   if (!ReadAdapterArguments(argc, argv, kProgram, kUsage, arguments, status))
     return status;
   std::string dir;
-  if (std::string problem = FindMessageArea(arguments.Area, dir); !problem.empty())
-    return Fail(arguments, problem);
+  JamArea jam;
   long long highest = 0;
-  if (std::string problem = HighestMessageNumber(dir, highest); !problem.empty())
-    return Fail(arguments, problem);
+  std::string problem = FindMessageArea(arguments.Area, dir);
+  if (problem.empty()) {
+    problem = HighestMessageNumber(dir, highest);
+  } else if (FindJamArea(arguments.Area, jam)) {
+    int wait_seconds;
+    problem = ReadLockWait(wait_seconds);
+    if (problem.empty()) problem = JamHighestNumber(jam, wait_seconds, highest);
+  }
+  if (!problem.empty()) return Fail(arguments, problem);
   int e = CreateWrite(NumberFile, arguments.File);
   if (e == 0) {
     e = WriteLine(NumberFile, std::to_string(highest));

@@ -73,3 +73,23 @@ std::string MessageDateTime(int year, int month, int day, int hour, int minute,
   TwoDigits(out, second);
   return out;
 }
+
+bool MessageDateFields(std::string_view date_time, std::tm& fields) {
+  fields = std::tm{};
+  if (date_time.size() != 19) return false;
+  auto two = [&](std::size_t at, int& value) {
+    char a = date_time[at], b = date_time[at + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9') return false;
+    value = (a - '0') * 10 + (b - '0');
+    return true;
+  };
+  int month = 0;
+  while (month < 12 && date_time.substr(3, 3) != kMonthNames[month]) ++month;
+  int year;
+  if (month == 12 || !two(0, fields.tm_mday) || !two(7, year) ||
+      !two(11, fields.tm_hour) || !two(14, fields.tm_min) || !two(17, fields.tm_sec))
+    return false;
+  fields.tm_mon = month;
+  fields.tm_year = year >= 80 ? year : year + 100;
+  return true;
+}

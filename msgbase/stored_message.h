@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -38,3 +39,7 @@ bool DecodeMessage(std::string_view bytes, StoredMessage& message);
 // "DD Mon YY  HH:MM:SS" for a date and time (year two digits, month 1 to 12).
 std::string MessageDateTime(int year, int month, int day, int hour, int minute,
                             int second);
+
+// The fields of a "DD Mon YY  HH:MM:SS" date (years 80 to 99 in the 1900s, the others
+// in the 2000s). False when the text has another form.
+bool MessageDateFields(std::string_view date_time, std::tm& fields);
