@@ -6,7 +6,9 @@
 # Installed: proclam, trelinit, doscmd (and the message-base adapters msghigh and
 # msgimport when they are built) in bin/, a manual page per program in
 # share/man/man1/, the READMEs, the licence (as copyright) and example PROCLAM.DEF
-# and CONFMAIL.DEF under share/doc/bbs-sysop-tools/.
+# and CONFMAIL.DEF under share/doc/bbs-sysop-tools/, and the systemd units
+# proclam@.service, .path and .timer in lib/systemd/system/ under /usr (examples in
+# share/doc/bbs-sysop-tools/systemd/ under any other prefix).
 
 set(BBS_PACKAGE_NAME bbs-sysop-tools)
 set(BBS_PACKAGE_VERSION ${PROJECT_VERSION} CACHE STRING "Version of the installed package")
@@ -63,6 +65,12 @@ install(FILES ${CMAKE_SOURCE_DIR}/msgbase/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/msgbase)
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
         RENAME copyright)
+# The systemd units, for the prefix given at install time (cmake/install_units.cmake).
+install(CODE "set(BBS_UNIT_SOURCE \"${CMAKE_SOURCE_DIR}/systemd\")
+set(BBS_UNIT_WORK \"${CMAKE_BINARY_DIR}/systemd\")
+set(BBS_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+set(BBS_DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")")
+install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/install_units.cmake)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/PROCLAM.DEF
               ${CMAKE_SOURCE_DIR}/examples/CONFMAIL.DEF
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/need_packages.sh cmake g++ make pkg-config libgtest-dev libgmock-dev \
-  libvterm-dev clang-format crashmail groff-base man-db
+  libvterm-dev clang-format crashmail groff-base man-db systemd
 
 jobs=$(nproc)
 

@@ -43,6 +43,10 @@ for example in PROCLAM.DEF CONFMAIL.DEF; do
 done
 grep -q " \./usr/share/doc/bbs-sysop-tools/copyright\$" "$work/contents" ||
   fail "no copyright file in $(cat "$work/contents")"
+for unit in proclam@.service proclam@.path proclam@.timer; do
+  grep -Eq "^-rw-r--r-- root/root .* \./usr/lib/systemd/system/$unit\$" "$work/contents" ||
+    fail "no systemd unit $unit in $(cat "$work/contents")"
+done
 if grep -v ' \./usr/' "$work/contents" | grep -v ' \./$' | grep -q .; then
   fail "files outside /usr: $(grep -v ' \./usr/' "$work/contents")"
 fi
@@ -74,4 +78,4 @@ for example in PROCLAM.DEF CONFMAIL.DEF; do
   [[ $(grep -c $'\r$' "$file") -eq $(tr -cd '\n' < "$file" | wc -c) ]] ||
     fail "packaged $example lost its CR LF line ends"
 done
-echo "package ${deb##*/} holds the programs, their manual pages, the licence and the examples"
+echo "package ${deb##*/} holds the programs, their manual pages, the licence, the units and the examples"

@@ -55,6 +55,11 @@ for example in PROCLAM.DEF CONFMAIL.DEF; do
   all_crlf "$doc/examples/$example" || fail "example $example lost its CR LF line ends"
 done
 [[ -f "$doc/README.md" ]] || fail "no README.md in $doc"
+# The systemd units where systemd finds a package's units (checked by
+# systemd_units_test.sh).
+for unit in proclam@.service proclam@.path proclam@.timer; do
+  [[ -f "$stage/usr/lib/systemd/system/$unit" ]] || fail "no systemd unit $unit"
+done
 # The licence, where Debian keeps a package's copyright.
 [[ $(head -n 1 "$doc/copyright") == "MIT License" ]] || fail "no MIT licence in $doc/copyright"
 grep -q '^Copyright (c) [0-9]\{4\} The bbs-sysop-tools developers$' "$doc/copyright" ||
