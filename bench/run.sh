@@ -1,26 +1,32 @@
 #!/usr/bin/env bash
-# Scale and speed of the file announcer against the cost of listing the directory.
+# Scale and speed of the file announcer against the floor of one directory pass.
 #
-#   bench/run.sh [-n RUNS] [-d DIR] [-b BUILD_DIR] [SIZE...]
+#   bench/run.sh [-n RUNS] [-d DIR] [-b BUILD_DIR] [-p] [SIZE...]
 #
 #   RUNS       counted runs of every measurement (default 5; one more, uncounted, warms up)
 #   DIR        where the watched directories are made (default /tmp); a fresh directory
 #              is made inside it and removed at the end
 #   BUILD_DIR  the build tree with bin/proclam and bin/doscmd (default build/)
-#   SIZE...    files in the watched directory (default 1000 10000 100000)
+#   -p         the pathological directories instead of the sizes: 40 000 crafted 8.3
+#              names, 100 000 long names with one prefix, 128 case variants of each
+#              8.3 name, each beside a plain directory of the same size
+#   SIZE...    files in the watched directory (default 1000 10000 100000; 1000000 works
+#              with 24 GiB of memory, and the script says how much disk a size needs)
 #
-# For every size it makes a watched directory of empty and sparse files, takes the first
-# snapshot, then resizes 1%, redates 1% and adds 1% of the files. Then, round after round
-# and one after the other, it times:
-#   ls -l            ls -l of the directory into a file
-#   ls+diff          the naive job: ls -l into a new file and diff it with the last one
+# For every directory it makes the files, takes the first snapshot, then resizes 1%,
+# redates 1% and adds 1% of the files. Then, round after round and one after the
+# other, it times:
+#   floor            one getdents64 pass and one fstatat per entry, no output (bench/floor.cc)
+#   find -printf     find's name, size and time of every entry into a file
 #   doscmd DIR       the command interpreter's listing into a file
 #   proclam first    a first run (no snapshot yet: the listing and the snapshot)
 #   proclam later    a later run against the first snapshot: 3% of the files announced
 #   proclam pty      the same later run in a pseudo-terminal, drawing the screen
-# and prints the medians, the ratios to ls -l of the same round set, the peak resident
-# memory of a later run (GNU time), and the bytes that the later run writes to the
-# terminal. Nothing is asserted: the figures are the output.
+#   ls -l            ls -l of the directory into a file
+#   ls+diff          the naive job: ls -l into a new file and diff it with the last one
+# and prints the medians, their ratios to the floor and to ls -l of the same rounds, the
+# peak resident memory of each process (GNU time), and the bytes that the later run
+# writes to the terminal. Nothing is asserted: the figures are the output.
 set -euo pipefail
 export LC_ALL=C
 
@@ -28,12 +34,14 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 runs=5
 base_dir=/tmp
 build="$here/build"
-while getopts "n:d:b:h" option; do
+pathological=
+while getopts "n:d:b:ph" option; do
   case "$option" in
     n) runs="$OPTARG" ;;
     d) base_dir="$OPTARG" ;;
     b) build="$OPTARG" ;;
-    *) sed -n '2,12p' "$0" >&2; exit 2 ;;
+    p) pathological=1 ;;
+    *) sed -n '2,16p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -49,7 +57,7 @@ doscmd="$build/bin/doscmd"
 for program in "$proclam" "$doscmd"; do
   [[ -x "$program" ]] || { echo "bench: $program is missing; build first" >&2; exit 1; }
 done
-for tool in setsid truncate touch diff "${CXX:-c++}"; do
+for tool in setsid truncate touch diff find df "${CXX:-c++}"; do
   command -v "$tool" > /dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
 done
 if ((BASH_VERSINFO[0] < 5)); then
@@ -63,7 +71,7 @@ fi
 # whole session, whose script then removes its files.
 if [[ -z "${PROCLAM_BENCH_DETACHED:-}" ]] && (: < /dev/tty) 2> /dev/null; then
   PROCLAM_BENCH_DETACHED=1 setsid "$0" -n "$runs" -d "$base_dir" -b "$build" \
-    "${sizes[@]}" < /dev/null &
+    ${pathological:+-p} "${sizes[@]}" < /dev/null &
   session=$!
   trap 'kill -TERM -- "-$session" 2> /dev/null' INT TERM
   status=0
@@ -79,9 +87,13 @@ root="$(mktemp -d "$base_dir/proclam-bench.XXXXXX")"
 trap 'rm -rf "$root"' EXIT
 trap 'exit 130' INT TERM
 
-# The pty runs: the program with an 80x25 pseudo-terminal, what it draws kept in a file.
+# The helpers: the pty runner (the program with an 80x25 pseudo-terminal, what it draws
+# kept in a file), the floor and the maker of the watched directories.
+for helper in pty_run floor make_files; do
+  "${CXX:-c++}" -std=c++20 -O2 -pthread -o "$root/$helper" "$here/bench/$helper.cc"
+done
 pty_run="$root/pty_run"
-"${CXX:-c++}" -std=c++20 -O2 -o "$pty_run" "$here/bench/pty_run.cc"
+floor="$root/floor"
 
 # The outside programs: the project's stand-ins when the build has them, else no-op
 # scripts (HIGH writes the number 0, IMPRT and RESET do nothing).
@@ -124,27 +136,12 @@ ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 verdict() { awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit ? "met" : "NOT MET") }'; }
 
-# Makes count files NAME-PREFIX000000.EXT from first on in group directory dir, in 50
-# groups of sizes (sparse) and dates, so that every listing column varies. One file in
-# 20 has a long name, as uploads do, and is listed under its alias.
-make_files() {
-  local dir=$1 prefix=$2 first=$3 count=$4
-  local group
-  for ((group = 0; group < 50; group++)); do
-    local names=()
-    local i
-    for ((i = first + group; i < first + count; i += 50)); do
-      if ((i % 20 == 7)); then
-        printf -v name '%s-upload-%06d.tar.gz' "$prefix" "$i"
-      else
-        printf -v name '%s%06d.ZIP' "${prefix:0:2}" "$i"
-      fi
-      names+=("$dir/$name")
-    done
-    ((${#names[@]})) || continue
-    printf '%s\0' "${names[@]}" | xargs -0 truncate -s $((group * 104729 + 17))
-    printf '%s\0' "${names[@]}" | xargs -0 touch -d "2025-0$((group % 9 + 1))-1$((group % 10)) 1$((group % 10)):$((group + 10)):00"
-  done
+# Peak resident memory of one run of a command in MiB, "n/a" without GNU time.
+peak_of() {
+  [[ -n "$gnu_time" ]] || { echo n/a; return; }
+  local k
+  k=$("$gnu_time" -f %M "$@" 2>&1 > /dev/null | tail -1)
+  awk -v k="$k" 'BEGIN { printf "%.1f", k / 1024 }'
 }
 
 # Every step-th file of the directory from the offset-th on, in listing order.
@@ -154,11 +151,28 @@ every_nth() {
     '(NR - 1) % s == o { print d "/" $0 }'
 }
 
-results=()  # one line per size, for the summary
-
-bench_size() {
+# What a directory of size files needs: its inodes, and about 600 bytes a file for the
+# directory blocks and the listings, snapshots and ls -l outputs kept beside it.
+disk_check() {
   local size=$1
-  local work="$root/$size"
+  local need_mib=$((size * 600 / 1048576 + 64)) need_inodes=$((size + size / 50 + 100))
+  local avail_kib avail_inodes
+  avail_kib=$(df -Pk "$base_dir" | awk 'NR == 2 { print $4 }')
+  avail_inodes=$(df -Pi "$base_dir" | awk 'NR == 2 { print $4 }')
+  echo "   $size files need about $need_mib MiB and $need_inodes inodes in $base_dir" \
+       "($((avail_kib / 1024)) MiB and $avail_inodes inodes free)"
+  if ((avail_kib / 1024 < need_mib)) || [[ "$avail_inodes" =~ ^[0-9]+$ && avail_inodes -lt need_inodes ]]; then
+    echo "bench: not enough room in $base_dir for $size files; -d names another place" >&2
+    exit 1
+  fi
+}
+
+results=()  # one line per directory, for the summary
+
+# One watched directory of size files of the given kind (make_files.cc), measured.
+bench_dir() {
+  local kind=$1 size=$2
+  local work="$root/$kind-$size"
   local files="$work/FILES"
   mkdir -p "$files"
   cd "$work"
@@ -167,7 +181,7 @@ bench_size() {
 
   local t0 t1
   t0=$(now_us)
-  make_files "$files" F 0 "$size"
+  "$root/make_files" "$kind" "$files" F 0 "$size"
   t1=$(now_us)
   local made_ms
   made_ms=$(ms $((t1 - t0)))
@@ -179,20 +193,20 @@ bench_size() {
   local hundredth=$(((size + 99) / 100))
   every_nth FILES 10 100 | xargs -r truncate -s +1000
   every_nth FILES 20 100 | xargs -r touch -d '2001-09-15 14:30'
-  make_files "$files" NEW "$size" "$hundredth"
+  "$root/make_files" plain "$files" NEW "$size" "$hundredth"
   local entries
   entries=$(ls FILES | wc -l)
   rm -f FILES/PROCLAM.DAT
 
-  local dir_t=() first_t=() later_t=() pty_t=() ls_t=() naive_t=()
+  local floor_t=() find_t=() dir_t=() first_t=() later_t=() pty_t=() ls_t=() naive_t=()
   local pty_bytes=0 messages=0 round
   for ((round = 0; round <= runs; round++)); do
     rm -f FILES/PROCLAM.DAT  # every listing sees the same entries
-    t0=$(now_us); ls -l FILES > new.ls; t1=$(now_us)
-    ((round)) && ls_t+=($((t1 - t0)))
+    t0=$(now_us); "$floor" FILES; t1=$(now_us)
+    ((round)) && floor_t+=($((t1 - t0)))
 
-    t0=$(now_us); ls -l FILES > new.ls; diff old.ls new.ls > changes.diff || true; t1=$(now_us)
-    ((round)) && naive_t+=($((t1 - t0)))
+    t0=$(now_us); find FILES -mindepth 1 -maxdepth 1 -printf '%f %s %T@\n' > find.out; t1=$(now_us)
+    ((round)) && find_t+=($((t1 - t0)))
 
     t0=$(now_us); "$doscmd" /C DIR FILES \> listing.dir; t1=$(now_us)
     ((round)) && dir_t+=($((t1 - t0)))
@@ -214,54 +228,70 @@ bench_size() {
     t1=$(now_us)
     ((round)) && pty_t+=($((t1 - t0)))
     pty_bytes=$(wc -c < terminal.out)
+
+    rm -f FILES/PROCLAM.DAT
+    t0=$(now_us); ls -l FILES > new.ls; t1=$(now_us)
+    ((round)) && ls_t+=($((t1 - t0)))
+
+    t0=$(now_us); ls -l FILES > new.ls; diff old.ls new.ls > changes.diff || true; t1=$(now_us)
+    ((round)) && naive_t+=($((t1 - t0)))
   done
 
   # GNU time reports the largest of the process and the children it waited for.
-  local peak="n/a" dir_peak="n/a" own_peak="n/a"
-  if [[ -n "$gnu_time" ]]; then
-    cp first.dat FILES/PROCLAM.DAT
-    rm -f MSGBASE.TXT CALLS.LOG
-    peak=$("$gnu_time" -f %M "$proclam" 2>&1 > /dev/null | tail -1)
-    rm -f FILES/PROCLAM.DAT
-    dir_peak=$("$gnu_time" -f %M "$doscmd" /C DIR FILES \> listing.dir 2>&1 | tail -1)
-    cp first.dat FILES/PROCLAM.DAT
-    rm -f MSGBASE.TXT CALLS.LOG
-    own_peak=$(BENCH_LISTING="$work/listing.dir" BENCH_DOSCMD="$doscmd" \
-      COMSPEC="$listing_comspec" "$gnu_time" -f %M "$proclam" 2>&1 > /dev/null | tail -1)
-    local own_messages
-    own_messages=$(grep -a -c $'^\xff\r$' FILEMESS.UTI || true)
-    ((own_messages == messages)) || own_peak="failed"
-    peak=$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')
-    dir_peak=$(awk -v k="$dir_peak" 'BEGIN { printf "%.1f", k / 1024 }')
-    [[ "$own_peak" == failed ]] || own_peak=$(awk -v k="$own_peak" 'BEGIN { printf "%.1f", k / 1024 }')
-  fi
+  rm -f FILES/PROCLAM.DAT
+  local floor_p find_p dir_p first_p later_p own_p ls_p
+  floor_p=$(peak_of "$floor" FILES)
+  find_p=$(peak_of find FILES -mindepth 1 -maxdepth 1 -printf '%f %s %T@\n')
+  dir_p=$(peak_of "$doscmd" /C DIR FILES \> listing.dir)
+  first_p=$(peak_of "$proclam")
+  cp first.dat FILES/PROCLAM.DAT
+  rm -f MSGBASE.TXT CALLS.LOG
+  later_p=$(peak_of "$proclam")
+  cp first.dat FILES/PROCLAM.DAT
+  rm -f MSGBASE.TXT CALLS.LOG
+  own_p=$(BENCH_LISTING="$work/listing.dir" BENCH_DOSCMD="$doscmd" \
+    COMSPEC="$listing_comspec" peak_of "$proclam")
+  local own_messages
+  own_messages=$(grep -a -c $'^\xff\r$' FILEMESS.UTI || true)
+  ((own_messages == messages)) || own_p="failed"
+  rm -f FILES/PROCLAM.DAT
+  ls_p=$(peak_of ls -l FILES)
 
-  local ls_m naive_m dir_m first_m later_m pty_m
-  ls_m=$(median "${ls_t[@]}")
-  naive_m=$(median "${naive_t[@]}")
+  local floor_m find_m dir_m first_m later_m pty_m ls_m naive_m
+  floor_m=$(median "${floor_t[@]}")
+  find_m=$(median "${find_t[@]}")
   dir_m=$(median "${dir_t[@]}")
   first_m=$(median "${first_t[@]}")
   later_m=$(median "${later_t[@]}")
   pty_m=$(median "${pty_t[@]}")
+  ls_m=$(median "${ls_t[@]}")
+  naive_m=$(median "${naive_t[@]}")
 
   echo
-  echo "== $size files ($entries entries after the changes: $hundredth resized," \
+  echo "== $kind, $size files ($entries entries after the changes: $hundredth resized," \
        "$hundredth redated, $hundredth added; made in $made_ms ms)"
-  printf '   %-34s %10s %8s\n' "median of $runs runs" "ms" "/ ls -l"
-  row() { printf '   %-34s %10s %8s\n' "$1" "$(ms "$2")" "$(ratio "$2" "$ls_m")"; }
-  row "ls -l > file" "$ls_m"
-  row "ls -l > new; diff old new" "$naive_m"
-  row "doscmd /C DIR > file" "$dir_m"
-  row "proclam first run" "$first_m"
-  row "proclam later run ($messages messages)" "$later_m"
-  row "proclam later run in a pty" "$pty_m"
+  printf '   %-34s %10s %8s %8s %9s\n' "median of $runs runs" "ms" "/ floor" "/ ls -l" "peak MiB"
+  row() {
+    if [[ -z "$2" ]]; then
+      printf '   %-34s %10s %8s %8s %9s\n' "$1" "" "" "" "$3"
+      return
+    fi
+    printf '   %-34s %10s %8s %8s %9s\n' "$1" "$(ms "$2")" "$(ratio "$2" "$floor_m")" \
+      "$(ratio "$2" "$ls_m")" "$3"
+  }
+  row "floor (getdents64 + fstatat)" "$floor_m" "$floor_p"
+  row "find -printf > file" "$find_m" "$find_p"
+  row "doscmd /C DIR > file" "$dir_m" "$dir_p"
+  row "proclam first run" "$first_m" "$first_p"
+  row "proclam later run ($messages messages)" "$later_m" "$later_p"
+  row "  of it proclam alone" "" "$own_p"
+  row "proclam later run in a pty" "$pty_m" ""
+  row "ls -l > file" "$ls_m" "$ls_p"
+  row "ls -l > new; diff old new" "$naive_m" ""
   printf '   %-34s %10s\n' "later run / naive job" "$(ratio "$later_m" "$naive_m")"
   printf '   %-34s %10s\n' "pty run / run without terminal" "$(ratio "$pty_m" "$later_m")"
   printf '   %-34s %10s\n' "bytes written to the pty" "$pty_bytes"
-  printf '   %-34s %10s\n' "peak RSS, later run (MiB)" "$peak"
-  printf '   %-34s %10s\n' "  of it proclam alone (MiB)" "$own_peak"
-  printf '   %-34s %10s\n' "  of it doscmd DIR alone (MiB)" "$dir_peak"
-  results+=("$size $later_m $ls_m $naive_m $pty_m $pty_bytes $peak $own_peak")
+  results+=("$kind $size $floor_m $dir_m $first_m $later_m $naive_m $pty_m $pty_bytes $later_p $own_p")
 
   cd "$root"
   rm -rf "$work"
@@ -270,29 +300,54 @@ bench_size() {
 echo "proclam benchmark: $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(uname -sr)"
 echo "   build $build; files under $root"
 echo "   UTI programs: $uti_kind; peak memory: ${gnu_time:-not measured (no GNU time)}"
-for size in "${sizes[@]}"; do bench_size "$size"; done
+if [[ -n "$pathological" ]]; then
+  dirs=("plain 40000" "crafted 40000" "plain 100000" "aliased 100000" "cases 100000")
+else
+  dirs=()
+  for size in "${sizes[@]}"; do dirs+=("plain $size"); done
+fi
+largest=0
+for d in "${dirs[@]}"; do ((${d#* } > largest)) && largest=${d#* }; done
+disk_check "$largest"
+for d in "${dirs[@]}"; do bench_dir ${d% *} ${d#* }; done
 
-# The targets hold for the largest size; its growth is taken against the size before it.
 echo
-read -r size later ls naive pty bytes peak own_peak <<< "${results[-1]}"
-echo "== Targets at $size files"
-target() { printf '   %-44s %8s  (%s: %s)\n' "$1" "$2" "$3" "$4"; }
-r=$(ratio "$later" "$ls")
-target "later run / ls -l" "$r" "at most 2.00" "$(verdict "$r" 2)"
-r=$(ratio "$later" "$naive")
-target "later run / (ls -l + diff)" "$r" "below 1.00" \
-  "$(awk -v v="$r" 'BEGIN { print (v < 1 ? "met" : "NOT MET") }')"
-if ((${#results[@]} > 1)); then
-  read -r psize plater _ <<< "${results[-2]}"
-  r=$(ratio "$later" "$plater")
-  limit=$(awk -v a="$size" -v b="$psize" 'BEGIN { printf "%.2f", 1.2 * a / b }')
-  target "later run / later run at $psize files" "$r" "at most $limit" \
-    "$(verdict "$r" "$limit")"
-fi
-if [[ "$peak" != "n/a" ]]; then
-  target "peak RSS of the later run (MiB)" "$peak" "at most 16.0" "$(verdict "$peak" 16)"
-  target "  of proclam alone (MiB)" "$own_peak" "at most 16.0" "$(verdict "$own_peak" 16)"
-fi
-target "bytes written to the pty" "$bytes" "at most 262144" "$(verdict "$bytes" 262144)"
-r=$(ratio "$pty" "$later")
-target "pty run / run without terminal" "$r" "at most 1.10" "$(verdict "$r" 1.1)"
+echo "== Targets"
+target() { printf '   %-48s %8s  (%s: %s)\n' "$1" "$2" "$3" "$4"; }
+mib_target() {
+  if [[ "$2" =~ ^[0-9.]+$ ]]; then target "$1" "$2" "at most $3" "$(verdict "$2" "$3")"; fi
+}
+declare -A plain_later
+previous=
+for line in "${results[@]}"; do
+  read -r kind size floor_m dir_m first_m later_m naive_m pty_m bytes later_p own_p <<< "$line"
+  if [[ "$kind" == plain ]]; then
+    plain_later[$size]=$later_m
+    if ((size >= 100000)); then
+      r=$(ratio "$later_m" "$floor_m"); target "later run / floor at $size" "$r" "at most 1.50" "$(verdict "$r" 1.5)"
+      r=$(ratio "$dir_m" "$floor_m"); target "doscmd DIR / floor at $size" "$r" "at most 1.25" "$(verdict "$r" 1.25)"
+      r=$(ratio "$first_m" "$floor_m"); target "first run / floor at $size" "$r" "at most 1.40" "$(verdict "$r" 1.4)"
+    fi
+    if ((size == 1000)); then
+      r=$(ratio "$later_m" "$naive_m"); target "later run / naive job at $size" "$r" "at most 1.20" "$(verdict "$r" 1.2)"
+    fi
+    ((size == 100000)) && mib_target "peak RSS of the later run at $size (MiB)" "$later_p" 8
+    if ((size == 1000000)); then
+      mib_target "peak RSS of the later run at $size (MiB)" "$later_p" 32
+      mib_target "  of proclam alone (MiB)" "$own_p" 24
+    fi
+    if [[ -n "$previous" ]]; then
+      read -r psize plater <<< "$previous"
+      r=$(ratio "$later_m" "$plater")
+      limit=$(awk -v a="$size" -v b="$psize" 'BEGIN { printf "%.2f", 1.2 * a / b }')
+      target "later run at $size / at $psize" "$r" "at most $limit" "$(verdict "$r" "$limit")"
+    fi
+    previous="$size $later_m"
+  elif [[ -n "${plain_later[$size]:-}" ]]; then
+    r=$(ratio "$later_m" "${plain_later[$size]}")
+    target "later run, $kind / plain at $size" "$r" "at most 1.30" "$(verdict "$r" 1.3)"
+  fi
+done
+target "bytes written to the pty (last directory)" "$bytes" "at most 262144" "$(verdict "$bytes" 262144)"
+r=$(ratio "$pty_m" "$later_m")
+target "pty run / run without terminal (last)" "$r" "at most 1.10" "$(verdict "$r" 1.1)"
