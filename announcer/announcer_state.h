@@ -30,22 +30,25 @@ extern std::int32_t LogRow;
 extern std::int32_t MessageNumber;
 extern bool AnyMessageWritten;
 
-// One remembered file of the previous snapshot: columns 1-12, 22-31 and 13-21.
+// One remembered file of the previous snapshot: columns 1-12, 22-31 and 13-21, and
+// whether it is the first row with its Name (file_index.h).
 struct FileEntry {
   BoundedText<12> Name;
-  BoundedText<12> Date;
-  BoundedText<12> Size;
+  BoundedText<10> Date;
+  BoundedText<9> Size;
+  bool FirstOfName = false;
 };
 
 // The previous snapshot, one row per line in file order; row i (1 to EntryCount) is
 // FileTable[i - 1]. The table grows with the snapshot, in blocks, so that growing never
 // holds two copies of it. FileIndex holds the row numbers (0 for an empty slot) by which
-// a Name finds the first row that holds it, IndexedCount how many slots are used
-// (file_index.h).
+// a Name finds the first row that holds it, IndexedCount how many slots are used,
+// FileIndexSeed the key of the slots' hash, new for every table (file_index.h).
 extern std::deque<FileEntry> FileTable;
 extern std::int32_t EntryCount;
 extern std::vector<std::int32_t> FileIndex;
 extern std::size_t IndexedCount;
+extern std::uint64_t FileIndexSeed[2];
 
 // The first character of the most recent listing line that had one. Before the
 // listing has given such a line it is a blank, so leading empty lines count as

@@ -1,17 +1,27 @@
 // The index of the file table: for each Name, the first row that holds it, so that a
 // look-up gives what a search from row 1 gives, in time that does not grow with the
-// table. Open addressing over row numbers, 4 bytes a slot, at most half of them used.
+// table and for any names. Open addressing over row numbers, 4 bytes a slot, at most
+// half of them used, placed by a hash keyed with FileIndexSeed: a new seed each run, so
+// that no set of uploaded names can be made to meet in one slot. Results never depend
+// on the seed.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 // Notes row (1 to EntryCount, already in FileTable) under its Name, unless an earlier
-// row holds that Name already. Never fails; the index grows as needed.
+// row holds that Name already; marks the row FirstOfName when it is the first. Never
+// fails; the index grows as needed.
 void IndexFileEntry(std::int32_t row);
 
-// The first row whose Name equals name (text equality), or 0 when none does.
+// The first row whose Name equals name (text equality), or 0 when none does. A look-up
+// that follows the row found last (the snapshots list their names in one order) finds
+// the next row without the index.
 std::int32_t IndexedRow(std::string_view name);
 
-// Forgets every row (the table is being loaded anew).
+// Forgets every row (the table is being loaded anew) and takes a new FileIndexSeed.
 void ClearFileIndex();
+
+// SipHash-1-3 of name keyed with seed: 64 bits, none of them foreseeable without the
+// seed.
+std::uint64_t KeyedNameHash(std::string_view name, const std::uint64_t seed[2]);

@@ -67,6 +67,46 @@ INSTANTIATE_TEST_SUITE_P(
                       IndexCase{"EveryNameThreeTimes", 9000, 3000},
                       IndexCase{"OneNameEverywhere", 3000, 1}));
 
+// Whatever the seed, every look-up gives the row of the search from row 1.
+TEST(FileIndex, ResultsDoNotDependOnTheSeed) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 5000; ++i) lines.push_back(Line(i * 7 % 3000, 3000));
+  for (std::uint64_t seed : {0ull, 1ull, 0x8000000000000000ull, ~0ull}) {
+    FileTable.clear();
+    ClearFileIndex();
+    FileIndexSeed[0] = seed;
+    FileIndexSeed[1] = ~seed;
+    EntryCount = 0;
+    for (const std::string& line : lines) AddFileEntry(line);
+    for (int i = 0; i < 3100; ++i) {
+      std::string name = Line(i, 3100).substr(0, 12);
+      ASSERT_EQ(IndexedRow(name), SearchFromRowOne(name)) << name << " seed " << seed;
+    }
+  }
+}
+
+TEST(FileIndex, EveryTableHasItsOwnSeed) {
+  LoadTable({"A        ZIP"});
+  std::uint64_t first[2] = {FileIndexSeed[0], FileIndexSeed[1]};
+  LoadTable({"A        ZIP"});
+  EXPECT_FALSE(first[0] == FileIndexSeed[0] && first[1] == FileIndexSeed[1]);
+  EXPECT_NE(KeyedNameHash("A        ZIP", first),
+            KeyedNameHash("A        ZIP", FileIndexSeed));
+}
+
+// Look-ups in the table's own order go from row to row; a later row with the name of an
+// earlier one is still never the answer.
+TEST(FileIndex, LookUpsInTableOrderKeepTheFirstRow) {
+  LoadTable({"A        ZIP", "B        ZIP", "A        ZIP", "C        ZIP",
+             "C        ZIP", "D        ZIP"});
+  for (const char* name :
+       {"A        ZIP", "B        ZIP", "A        ZIP", "C        ZIP", "C        ZIP",
+        "D        ZIP", "B        ZIP", "C        ZIP"})
+    EXPECT_EQ(IndexedRow(name), SearchFromRowOne(name)) << name;
+  EXPECT_EQ(IndexedRow("E        ZIP"), 0);
+  EXPECT_EQ(IndexedRow("D        ZIP"), 6);
+}
+
 TEST(FileIndex, NamesDifferingInCaseOrBlanksAreOthers) {
   LoadTable({"ALPHA    ZIP", "alpha    zip", "ALPHA    ZI", "", "ALPHA    ZIP  2"});
   EXPECT_EQ(IndexedRow("ALPHA    ZIP"), 1);
