@@ -2,22 +2,9 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
-namespace {
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-}  // namespace
+#include "write_all.h"
 
 bool IsUnixOption(std::string_view word) {
   return word == "--help" || word == "-h" || word == "--version";

@@ -20,6 +20,7 @@
 #include "output_redirect.h"
 #include "program_arguments.h"
 #include "program_start.h"
+#include "write_all.h"
 
 namespace {
 
@@ -30,17 +31,6 @@ constexpr const char* kUsage =
     "       doscmd --help | --version\n"
     "The command interpreter that COMSPEC names: COMMAND is DIR [PATH] or a program\n"
     "and its arguments, started directly, never through a shell. See doscmd(1).\n";
-
-// False when the bytes could not all be written (a full disk, a closed output).
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 void Complain(std::string_view message) {
   std::string line(message);

@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
 #include "dos_error.h"
 #include "program_arguments.h"
+#include "write_all.h"
 
 bool ReadAdapterArguments(int argc, char** argv, std::string_view program,
                           std::string_view usage, AdapterArguments& arguments,
@@ -50,13 +50,7 @@ void Complain(std::string_view program, std::string_view problem) {
   line += ": ";
   line += problem;
   line += '\n';
-  std::string_view rest(line);
-  while (!rest.empty()) {
-    ssize_t n = write(STDERR_FILENO, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
+  (void)WriteAll(STDERR_FILENO, line);
 }
 
 std::string DosErrorText(int error) {

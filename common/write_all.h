@@ -1,0 +1,8 @@
+// Writing to a file descriptor that may take the bytes in parts.
+#pragma once
+
+#include <string_view>
+
+// Writes all of bytes to fd, again after a signal and after a partial write; false when
+// they could not all be written (a full disk, a closed output).
+bool WriteAll(int fd, std::string_view bytes);
