@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "crashmail_support.h"
 #include "msgbase_test_support.h"
 #include "stored_message.h"
 
@@ -20,111 +21,21 @@ namespace {
 
 using namespace msgbase_test;
 
-// The program name found in PATH, or "".
-std::string OnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
-  while (!rest.empty()) {
-    std::size_t colon = rest.find(':');
-    std::string dir(rest.substr(0, colon));
-    std::string candidate = dir + "/" + name;
-    if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (colon == std::string_view::npos) break;
-    rest.remove_prefix(colon + 1);
-  }
-  return "";
-}
-
-// The tosser's configuration: this node 2:200/1, the area FILES (a *.MSG area with the
-// high-water mark in 1.msg) exported to 2:200/2, packets left unpacked in PKT.
-std::string Prefs(const std::string& root, const std::string& area) {
-  std::string prefs;
-  for (const std::string& line : std::vector<std::string>{
-           "SYSOP \"Sysop\"", "LOGFILE \"" + root + "/crashmail.log\"", "LOGLEVEL 3",
-           "DUPEFILE \"" + root + "/dupes\" 200", "DUPEMODE IGNORE",
-           "INBOUND \"" + root + "/IN\"", "OUTBOUND \"" + root + "/OUT\"",
-           "TEMPDIR \"" + root + "/TMP\"", "CREATEPKTDIR \"" + root + "/TMP\"",
-           "PACKETDIR \"" + root + "/PKT\"", "STATSFILE \"" + root + "/stats\"",
-           "DEFAULTZONE 2", "MSG_HIGHWATER", "AKA 2:200/1.0", "DOMAIN \"FidoNet\"",
-           "NODE 2:200/2.0 \"\" \"\"", "AREA \"BAD\" 2:200/1.0 MSG \"" + root + "/BAD\"",
-           "AREA \"FILES\" 2:200/1.0 MSG \"" + area + "\"", "EXPORT 2:200/2.0"})
-    prefs += line + "\n";
-  return prefs;
-}
-
-struct PacketMessage {
-  std::uint16_t Attribute;
-  std::string DateTime, To, From, Subject, Text;
-};
-
-std::string TakeString(std::string_view bytes, std::size_t& at) {
-  std::size_t end = bytes.find('\0', at);
-  if (end == std::string_view::npos) end = bytes.size();
-  std::string text(bytes.substr(at, end - at));
-  at = end + 1;
-  return text;
-}
-
-// The messages of a packet: a 58-byte header, then per message the type 2, six 16-bit
-// fields (nodes, nets, attribute, cost), a 20-byte date and four NUL-ended texts.
-std::vector<PacketMessage> PacketMessages(std::string_view bytes) {
-  std::vector<PacketMessage> messages;
-  std::size_t at = 58;
-  while (at + 34 <= bytes.size() && bytes[at] == 2 && bytes[at + 1] == 0) {
-    PacketMessage m;
-    m.Attribute =
-        static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at + 10]) |
-                                   static_cast<unsigned char>(bytes[at + 11]) << 8);
-    std::size_t date = at + 14;
-    m.DateTime = TakeString(bytes.substr(0, date + 20), date);
-    at += 34;
-    m.To = TakeString(bytes, at);
-    m.From = TakeString(bytes, at);
-    m.Subject = TakeString(bytes, at);
-    m.Text = TakeString(bytes, at);
-    messages.push_back(m);
-  }
-  return messages;
-}
-
-// Every message of the packets in dir, the packets taken in name order.
-std::vector<PacketMessage> ExportedMessages(const std::string& dir) {
-  std::vector<PacketMessage> all;
-  for (const std::string& name : Names(dir)) {
-    if (name.size() < 4 || name.substr(name.size() - 4) != ".pkt") continue;
-    for (PacketMessage& m : PacketMessages(ReadFileBytes(dir + "/" + name)))
-      all.push_back(m);
-  }
-  return all;
-}
-
-// The log lines in which crashmail complains (its error lines begin with "!").
-std::string Complaints(const std::string& log) {
-  std::string complaints;
-  std::size_t start = 0;
-  while (start < log.size()) {
-    std::size_t end = log.find('\n', start);
-    if (end == std::string::npos) end = log.size();
-    if (log[start] == '!') complaints += log.substr(start, end - start + 1);
-    start = end + 1;
-  }
-  return complaints;
-}
-
 class CrashmailTest : public testing::Test {
  protected:
   void SetUp() override {
     crashmail_ = OnPath("crashmail");
     crashwrite_ = OnPath("crashwrite");
-    if (crashmail_.empty() || crashwrite_.empty())
-      GTEST_SKIP() << "crashmail is not installed (the test command installs it)";
+    // The test command installs it; without it the test fails.
+    ASSERT_FALSE(crashmail_.empty() || crashwrite_.empty())
+        << "crashmail is not installed";
     ws_ = MakeWorkspace("msgbase-crashmail");
     root_ = ws_.Dir + "/fido";
     for (const char* dir : {"IN", "OUT", "TMP", "PKT", "BAD", "WRITE"})
       std::filesystem::create_directories(root_ + "/" + dir);
     area_ = ws_.Dir + "/MSGAREA";
     std::filesystem::create_directories(area_);
-    WriteFileBytes(root_ + "/crashmail.prefs", Prefs(root_, area_));
+    WriteFileBytes(root_ + "/crashmail.prefs", Prefs(root_, "MSG", area_));
   }
 
   // Runs a crashmail program with arguments in the scratch directory, HOME there too.

@@ -360,24 +360,30 @@ std::string AddJamMessages(JamPosting& posting, const std::vector<JamMessage>& m
   Set32(update, 0, Get32(changed, 0) + 1);
   Set32(update, 4, posting.Active + static_cast<std::uint32_t>(messages.size()));
 
-  // Each step on the disk before the next, so that the index never names a header or a
-  // text that is not all there, even after a crash of the machine.
+  // The texts and headers are on the disk before the index names them, so that even
+  // after a crash of the machine no index record names a header or a text that is not
+  // all there; the fixed header follows the index at once (between the two writes the
+  // messages are there and the active count is short).
   std::string problem;
+  bool header_changed = false;
   if (!WriteAllAt(posting.TextFd, texts, posting.TextSize) ||
-      fdatasync(posting.TextFd) != 0)
+      fdatasync(posting.TextFd) != 0) {
     problem = HostError("cannot write " + area.Text, errno);
-  else if (!WriteAllAt(posting.HeaderFd, headers, posting.HeaderSize) ||
-           fdatasync(posting.HeaderFd) != 0)
+  } else if (!WriteAllAt(posting.HeaderFd, headers, posting.HeaderSize) ||
+             fdatasync(posting.HeaderFd) != 0) {
     problem = HostError("cannot write " + area.Header, errno);
-  else if (!WriteAllAt(posting.IndexFd, index, posting.IndexSize) ||
-           fdatasync(posting.IndexFd) != 0)
+  } else if (!WriteAllAt(posting.IndexFd, index, posting.IndexSize)) {
     problem = HostError("cannot write " + area.Index, errno);
-  else if (!WriteAllAt(posting.HeaderFd, update, kModCounterAt) ||
-           fdatasync(posting.HeaderFd) != 0) {
-    problem = HostError("cannot write " + area.Header, errno);
-    WriteAllAt(posting.HeaderFd, changed, kModCounterAt);
+  } else {
+    header_changed = true;
+    if (!WriteAllAt(posting.HeaderFd, update, kModCounterAt) ||
+        fdatasync(posting.HeaderFd) != 0)
+      problem = HostError("cannot write " + area.Header, errno);
+    else if (fdatasync(posting.IndexFd) != 0)
+      problem = HostError("cannot write " + area.Index, errno);
   }
   if (problem.empty()) return "";
+  if (header_changed) WriteAllAt(posting.HeaderFd, changed, kModCounterAt);
   numbers.clear();
   int undone = 0;
   undone |= ftruncate(posting.IndexFd, posting.IndexSize);

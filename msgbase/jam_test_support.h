@@ -57,7 +57,8 @@ class JamTest : public testing::Test {
   Outcome Import(const std::vector<ImportMessage>& messages,
                  const std::vector<std::string>& env = {}, long long file_limit = 0) {
     WriteFileBytes(ws_.Path("FILEMESS.UTI"), ImportText(messages));
-    return RunProgram({MsgImport(), "files", "FILEMESS.UTI"}, ws_.Dir, file_limit, env);
+    return RunProgram({MsgImport(), area_name_, "FILEMESS.UTI"}, ws_.Dir, file_limit,
+                      env);
   }
 
   // The bytes of the area's four files.
@@ -70,6 +71,7 @@ class JamTest : public testing::Test {
 
   Workspace ws_;
   std::string base_;
+  std::string area_name_ = "files";  // the area as Import() names it
 };
 
 // Holds the lock of byte 0 of path (an fcntl write lock) while it lives, in a child

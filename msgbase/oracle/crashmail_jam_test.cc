@@ -1,0 +1,110 @@
+// Debian's arm64 crashmail as the judge of the JAM writer: it scans what an announcer
+// cycle posted and exports exactly that, it tosses into an area that msgimport then adds
+// to, and the two keep each other out by the lock of the header file's first byte.
+
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+
+#include <string>
+#include <vector>
+
+#include "jam_area.h"
+#include "oracle_support.h"
+#include "stored_message.h"
+#include "traced_run.h"
+
+namespace {
+
+using namespace msgbase_test;
+
+// The kludge lines crashmail makes of our subfields: MSGID, PID, then the other kludges
+// (it drops the TZUTC subfield).
+std::string ExportedKludges(const jam_check::Message& m) {
+  return "\x01MSGID: " + Subfield(m, kJamMsgId) + "\r\x01PID: " + Subfield(m, kJamPid) +
+         "\r\x01" + Subfield(m, kJamKludge) + "\r";
+}
+
+TEST_F(JamOracleTest, ScanExportsExactlyTheNewMessagesOfAnAnnouncerCycle) {
+  CreateArea("JAM/files");
+  ImportMessage welcome;
+  welcome.To = "All";
+  ASSERT_EQ(Import({welcome}).Status, 0);
+  ASSERT_EQ(Scan().size(), 1u) << last_log_;
+
+  SetUpAnnouncer(ws_, "jam\\FILES", 2);
+  ASSERT_EQ(RunAnnouncer(ws_), 0);
+  MakeThreeChanges(ws_);
+  ASSERT_EQ(RunAnnouncer(ws_), 0);
+  auto announced = MessagesOf(ReadFileBytes(ws_.Path("FILEMESS.UTI")));
+  ASSERT_EQ(announced.size(), 3u);
+  std::vector<jam_check::Message> posted = jam_check::ReadMessages(base_);
+  ASSERT_EQ(posted.size(), 4u);
+
+  std::vector<PacketMessage> exported = Scan();
+  ASSERT_EQ(exported.size(), announced.size()) << last_log_;
+  for (std::size_t i = 0; i < exported.size(); ++i) {
+    SCOPED_TRACE(i);
+    const PacketMessage& m = exported[i];
+    const jam_check::Message& j = posted[i + 1];
+    EXPECT_EQ(m.To, announced[i][0]);
+    EXPECT_EQ(m.From, announced[i][1]);
+    EXPECT_EQ(m.Subject, announced[i][2]);
+    EXPECT_EQ(m.DateTime, "07 Mar 91  09:05:00");
+    EXPECT_EQ(m.Attribute & kPrivate, kPrivate);
+    EXPECT_EQ(Subfield(j, kJamMsgId).substr(0, 8), "2:200/1 ");
+    EXPECT_EQ(m.Text, "AREA:FILES\r" + ExportedKludges(j) + BodyText(announced[i]) +
+                          "SEEN-BY: 200/1 2\r\x01PATH: 200/1\r");
+  }
+  // Marked Sent, and a second scan finds nothing new.
+  for (const jam_check::Message& m : jam_check::ReadMessages(base_))
+    EXPECT_EQ(m.Attribute & kJamSent, kJamSent) << m.Number;
+  EXPECT_TRUE(Scan().empty()) << last_log_;
+  Outcome high = RunProgram({MsgHigh(), "jam/files", "HIGHNUM.TXT"}, ws_.Dir);
+  EXPECT_EQ(high.Status, 0) << high.Stderr;
+  EXPECT_EQ(ReadFileBytes(ws_.Path("HIGHNUM.TXT")), "4\r\n");
+}
+
+TEST_F(JamOracleTest, MessagesAreAddedToAnAreaCrashmailTossedInto) {
+  // crashmail makes the area as it tosses; the names hold code page 437 letters.
+  Toss("J\x94rg M\x81ller", "All",
+       "Gr\x81\xE1"
+       "e",
+       "Hallo.\n");
+  Toss("Far Sysop", "Sysop", "Thanks", "Thanks for the files.\n");
+  ASSERT_EQ(jam_check::CheckJamArea(base_), "");
+  ASSERT_EQ(jam_check::ReadMessages(base_).size(), 2u);
+
+  WriteFileBytes(ws_.Path("FILEMESS.UTI"),
+                 ImportText({ImportMessage{}, ImportMessage{}}));
+  Outcome run = RunProgram({MsgImport(), "JAM/FILES", "FILEMESS.UTI"}, ws_.Dir);
+  ASSERT_EQ(run.Status, 0) << run.Stderr;
+  ASSERT_EQ(jam_check::CheckJamArea(base_), "");
+  std::vector<jam_check::Message> all = jam_check::ReadMessages(base_);
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(Subfield(all[0], kJamSenderName), "J\x94rg M\x81ller");
+  EXPECT_EQ(all[2].Number, 3u);
+  // crashmail exports ours (the tossed ones are not Local) and reads the whole area.
+  std::vector<PacketMessage> exported = Scan();
+  ASSERT_EQ(exported.size(), 2u) << last_log_;
+  EXPECT_EQ(exported[0].Subject, "ALPHA    ZIP");
+  Outcome high = RunProgram({MsgHigh(), "JAM/files", "HIGHNUM.TXT"}, ws_.Dir);
+  EXPECT_EQ(ReadFileBytes(ws_.Path("HIGHNUM.TXT")), "4\r\n");
+}
+
+TEST_F(JamOracleTest, CrashmailWaitsWhileMsgimportHoldsTheLock) {
+  CreateArea("JAM/files");
+  // crashmail locks an area only when it holds messages.
+  ASSERT_EQ(Import({ImportMessage{}}).Status, 0);
+  // msgimport stopped at its first fdatasync: the lock is held, the text written.
+  TracedRun held = StartTraced({MsgImport(), "JAM/files", "FILEMESS.UTI"}, ws_.Dir);
+  ASSERT_TRUE(RunTracedTo(held, 0, SYS_fdatasync));
+  EXPECT_TRUE(Scan().empty());
+  EXPECT_NE(last_log_.find("Timeout when trying to lock JAM messagebase"),
+            std::string::npos)
+      << last_log_;
+  EXPECT_FALSE(RunTracedTo(held, 0));
+  EXPECT_EQ(held.Status, 0);
+  EXPECT_EQ(Scan().size(), 2u) << last_log_;
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// One import killed at each of its system calls in turn: after every kill the area
+// passes the strict check and crashmail reads it, holding either none or all of the
+// import's messages.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "oracle_support.h"
+#include "traced_run.h"
+
+namespace {
+
+using namespace msgbase_test;
+
+TEST_F(JamOracleTest, AnImportKilledAtAnySystemCallLeavesASoundArea) {
+  CreateArea("JAM/files");
+  ASSERT_EQ(Import({ImportMessage{}}).Status, 0);
+  const char* kExts[] = {".jhr", ".jdt", ".jdx", ".jlr"};
+  std::map<std::string, std::string> before;
+  for (const char* ext : kExts) before[ext] = ReadFileBytes(base_ + ext);
+  auto restore = [&] {
+    for (const auto& [ext, bytes] : before) WriteFileBytes(base_ + ext, bytes);
+  };
+  WriteFileBytes(ws_.Path("FILEMESS.UTI"),
+                 ImportText({ImportMessage{}, ImportMessage{}}));
+  const std::vector<std::string> argv = {MsgImport(), "JAM/files", "FILEMESS.UTI"};
+
+  TracedRun whole = StartTraced(argv, ws_.Dir);
+  ASSERT_FALSE(RunTracedTo(whole, 0));
+  ASSERT_EQ(whole.Status, 0);
+  const int calls = whole.SystemCalls;
+
+  // The count fault of the one state between the index's write and the fixed header's.
+  const std::string kCountShort =
+      base_ + ": the fixed header counts 1 active messages, the index 3\n";
+  int none = 0, all = 0, count_short = 0;
+  std::map<std::string, std::size_t>
+      states;  // the files' bytes, the messages crashmail read
+  for (int k = 1; k <= calls; ++k) {
+    SCOPED_TRACE("killed at system call " + std::to_string(k) + " of " +
+                 std::to_string(calls));
+    restore();
+    TracedRun run = StartTraced(argv, ws_.Dir);
+    ASSERT_TRUE(RunTracedTo(run, k));
+    KillTraced(run);
+    std::string faults = jam_check::CheckJamArea(base_);
+    std::size_t visible = jam_check::ReadMessages(base_).size();
+    if (visible == 1) {
+      ++none;
+      EXPECT_EQ(faults, "");
+      // What a reader looks at is as it was: the fixed header and the index.
+      EXPECT_EQ(ReadFileBytes(base_ + ".jhr").substr(0, 1024),
+                before[".jhr"].substr(0, 1024));
+      EXPECT_EQ(ReadFileBytes(base_ + ".jdx"), before[".jdx"]);
+    } else if (faults.empty()) {
+      ++all;
+      EXPECT_EQ(visible, 3u);
+    } else {
+      ++count_short;
+      EXPECT_EQ(faults, kCountShort);
+      EXPECT_EQ(visible, 3u);
+    }
+    std::string state;
+    for (const char* ext : kExts) state += ReadFileBytes(base_ + ext) + '|';
+    if (states.count(state) == 0) states[state] = Scan().size();
+    EXPECT_EQ(states[state], visible) << last_log_;
+  }
+  EXPECT_GT(none, 0);
+  EXPECT_GT(all, 0);
+  // The window is one system call wide: the fixed header's write.
+  EXPECT_EQ(count_short, 1);
+  std::cout << "msgimport of 2 messages into a JAM area of 1: " << calls
+            << " system calls; killed at each: " << none << " left the area as it was, "
+            << all << " with both messages posted, " << count_short
+            << " with both posted and the active count short; " << states.size()
+            << " distinct states, each read by crashmail\n";
+
+  // That state mended: the next import counts the active messages anew.
+  restore();
+  TracedRun run = StartTraced(argv, ws_.Dir);
+  ASSERT_TRUE(RunTracedTo(run, calls));
+  KillTraced(run);
+  ASSERT_TRUE(RunTracedTo(run = StartTraced(argv, ws_.Dir), 0) == false);
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(jam_check::ReadMessages(base_).size(), 5u);
+  // The strict check after the test sees the count right.
+}
+
+}  // namespace
