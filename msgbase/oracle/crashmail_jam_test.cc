@@ -25,17 +25,7 @@ std::string ExportedKludges(const jam_check::Message& m) {
 }
 
 TEST_F(JamOracleTest, ScanExportsExactlyTheNewMessagesOfAnAnnouncerCycle) {
-  CreateArea("JAM/files");
-  ImportMessage welcome;
-  welcome.To = "All";
-  ASSERT_EQ(Import({welcome}).Status, 0);
-  ASSERT_EQ(Scan().size(), 1u) << last_log_;
-
-  SetUpAnnouncer(ws_, "jam\\FILES", 2);
-  ASSERT_EQ(RunAnnouncer(ws_), 0);
-  MakeThreeChanges(ws_);
-  ASSERT_EQ(RunAnnouncer(ws_), 0);
-  auto announced = MessagesOf(ReadFileBytes(ws_.Path("FILEMESS.UTI")));
+  auto announced = AnnouncerCycle();
   ASSERT_EQ(announced.size(), 3u);
   std::vector<jam_check::Message> posted = jam_check::ReadMessages(base_);
   ASSERT_EQ(posted.size(), 4u);

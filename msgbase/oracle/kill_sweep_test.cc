@@ -1,6 +1,6 @@
 // One import killed at each of its system calls in turn: after every kill the area
-// passes the strict check and crashmail reads it, holding either none or all of the
-// import's messages.
+// passes the strict check and crashmail and fidonet-jam read it, holding either none or
+// all of the import's messages.
 
 #include <gtest/gtest.h>
 
@@ -37,8 +37,8 @@ TEST_F(JamOracleTest, AnImportKilledAtAnySystemCallLeavesASoundArea) {
   const std::string kCountShort =
       base_ + ": the fixed header counts 1 active messages, the index 3\n";
   int none = 0, all = 0, count_short = 0;
-  std::map<std::string, std::size_t>
-      states;  // the files' bytes, the messages crashmail read
+  // The files' bytes of each state, the messages crashmail and fidonet-jam read.
+  std::map<std::string, std::pair<std::size_t, std::size_t>> states;
   for (int k = 1; k <= calls; ++k) {
     SCOPED_TRACE("killed at system call " + std::to_string(k) + " of " +
                  std::to_string(calls));
@@ -65,8 +65,10 @@ TEST_F(JamOracleTest, AnImportKilledAtAnySystemCallLeavesASoundArea) {
     }
     std::string state;
     for (const char* ext : kExts) state += ReadFileBytes(base_ + ext) + '|';
-    if (states.count(state) == 0) states[state] = Scan().size();
-    EXPECT_EQ(states[state], visible) << last_log_;
+    if (states.count(state) == 0)
+      states[state] = {Scan().size(), ReadWithFidonetJam(base_, ws_.Dir).Messages.size()};
+    EXPECT_EQ(states[state].first, visible) << last_log_;
+    EXPECT_EQ(states[state].second, visible);
   }
   EXPECT_GT(none, 0);
   EXPECT_GT(all, 0);
@@ -76,7 +78,7 @@ TEST_F(JamOracleTest, AnImportKilledAtAnySystemCallLeavesASoundArea) {
             << " system calls; killed at each: " << none << " left the area as it was, "
             << all << " with both messages posted, " << count_short
             << " with both posted and the active count short; " << states.size()
-            << " distinct states, each read by crashmail\n";
+            << " distinct states, each read by crashmail and fidonet-jam\n";
 
   // That state mended: the next import counts the active messages anew.
   restore();

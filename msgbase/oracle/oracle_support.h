@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "cp437.h"
 #include "crashmail_support.h"
 #include "jam_test_support.h"
 
@@ -82,7 +84,91 @@ class JamOracleTest : public JamTest {
     EXPECT_EQ(Complaints(ReadFileBytes(root_ + "/crashmail.log")), "") << toss.Stdout;
   }
 
+  // Creates the area, posts a welcome message (exported by a first scan) and runs the
+  // announcer twice through the interpreter, with three changes between: the messages
+  // of the later run's FILEMESS.UTI, each number 2 to 4 of the area.
+  std::vector<std::vector<std::string>> AnnouncerCycle() {
+    CreateArea("JAM/files");
+    ImportMessage welcome;
+    welcome.To = "All";
+    EXPECT_EQ(Import({welcome}).Status, 0);
+    EXPECT_EQ(Scan().size(), 1u) << last_log_;
+    SetUpAnnouncer(ws_, "jam\\FILES", 2);
+    EXPECT_EQ(RunAnnouncer(ws_), 0);
+    MakeThreeChanges(ws_);
+    EXPECT_EQ(RunAnnouncer(ws_), 0);
+    auto announced = MessagesOf(ReadFileBytes(ws_.Path("FILEMESS.UTI")));
+    EXPECT_EQ(announced.size(), 3u);
+    return announced;
+  }
+
   std::string qemu_, root_, last_log_;
 };
+
+// The area as fidonet-jam reads it (oracle/read_jam.js).
+struct FidonetJamView {
+  bool Ok = false;
+  std::string Fixed;                                         // "active base modcounter"
+  std::vector<std::map<std::string, std::string>> Messages;  // field, its bytes
+  std::map<std::string, std::string> Found;  // MSGID, the message indexes it finds
+};
+
+inline std::string FromHex(std::string_view hex) {
+  std::string out;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+  return out;
+}
+
+inline FidonetJamView ReadWithFidonetJam(const std::string& base,
+                                         const std::string& dir) {
+  FidonetJamView view;
+  std::string node = OnPath("node");
+  EXPECT_FALSE(node.empty()) << "node is not installed";
+  if (node.empty()) return view;
+  Outcome run =
+      RunProgram({node, std::string(kSourceDir) + "/msgbase/oracle/read_jam.js", base},
+                 dir, 0, {"NODE_PATH=" + std::string(kOracleDir) + "/npm/node_modules"});
+  EXPECT_EQ(run.Status, 0) << run.Stderr;
+  view.Ok = run.Status == 0;
+  std::map<std::string, std::string> message;
+  for (std::size_t start = 0, end; start < run.Stdout.size(); start = end + 1) {
+    end = run.Stdout.find('\n', start);
+    if (end == std::string::npos) end = run.Stdout.size();
+    std::string line = run.Stdout.substr(start, end - start);
+    std::size_t blank = line.find(' ');
+    std::string key = line.substr(0, blank);
+    std::string value = blank == std::string::npos ? "" : line.substr(blank + 1);
+    if (key == "fixed") {
+      view.Fixed = value;
+    } else if (key == "end") {
+      view.Messages.push_back(message);
+      message.clear();
+    } else if (key == "found") {
+      std::size_t second = value.find(' ');
+      view.Found[FromHex(value.substr(0, second))] = value.substr(second + 1);
+    } else if (key == "number" || key == "attribute" || key == "written") {
+      message[key] = value;
+    } else {
+      message[key] += FromHex(value);
+    }
+  }
+  return view;
+}
+
+// A code page 437 text of CR lines as a reader decodes it: UTF-8, LF line ends.
+inline std::string DecodedText(std::string_view cp437) {
+  std::string out;
+  for (char c : cp437) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b == '\r')
+      out += '\n';
+    else if (b < 0x80)
+      out += c;
+    else
+      AppendUtf8(out, Cp437ToUnicode(b));
+  }
+  return out;
+}
 
 }  // namespace msgbase_test
