@@ -1,9 +1,8 @@
 // The index of the file table: for each Name, the first row that holds it, so that a
 // look-up gives what a search from row 1 gives, in time that does not grow with the
 // table and for any names. Open addressing over row numbers, 4 bytes a slot, at most
-// half of them used, placed by a hash keyed with FileIndexSeed: a new seed each run, so
-// that no set of uploaded names can be made to meet in one slot. Results never depend
-// on the seed.
+// half of them used, placed by KeyedHash under FileIndexSeed, a new key for every table
+// (keyed_hash.h). Results never depend on the key.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +20,3 @@ std::int32_t IndexedRow(std::string_view name);
 
 // Forgets every row (the table is being loaded anew) and takes a new FileIndexSeed.
 void ClearFileIndex();
-
-// SipHash-1-3 of name keyed with seed: 64 bits, none of them foreseeable without the
-// seed.
-std::uint64_t KeyedNameHash(std::string_view name, const std::uint64_t seed[2]);

@@ -90,8 +90,6 @@ TEST(FileIndex, EveryTableHasItsOwnSeed) {
   std::uint64_t first[2] = {FileIndexSeed[0], FileIndexSeed[1]};
   LoadTable({"A        ZIP"});
   EXPECT_FALSE(first[0] == FileIndexSeed[0] && first[1] == FileIndexSeed[1]);
-  EXPECT_NE(KeyedNameHash("A        ZIP", first),
-            KeyedNameHash("A        ZIP", FileIndexSeed));
 }
 
 // Look-ups in the table's own order go from row to row; a later row with the name of an

@@ -24,24 +24,88 @@ constexpr long long kLargestDecimalSize = 999999999;
 constexpr char kBase62[] =
     "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
-// One listed entry; its name lies in the directory's name store, so that a directory of
-// many entries takes 32 bytes an entry and its names' bytes.
-struct HostEntry {
-  std::uint32_t NameStart = 0;
-  std::uint8_t NameLength = 0;  // a host name has at most 255 bytes
-  bool IsDirectory = false;
-  long long Size = 0;
-  std::time_t Mtime = 0;
-  EntryAge Age = 0;
-};
-
 // What has gathered of the listing is written out at this size.
 constexpr std::size_t kListingChunk = 65536;
 
-std::string Padded(std::string_view text, std::size_t width) {
-  std::string out(text);
-  if (out.size() < width) out.append(width - out.size(), ' ');
-  return out;
+// text and blanks to width.
+void AppendPadded(std::string& out, std::string_view text, std::size_t width) {
+  out += text;
+  if (text.size() < width) out.append(width - text.size(), ' ');
+}
+
+// number in decimal, right-aligned in width (never cut).
+void AppendNumber(std::string& out, unsigned long long number, std::size_t width) {
+  char digits[24];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  if (n < width) out.append(width - n, ' ');
+  while (n > 0) out += digits[--n];
+}
+
+void AppendTwoDigits(std::string& out, int value) {
+  out += static_cast<char>('0' + value / 10 % 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
+void AppendSize(std::string& out, long long size) {
+  if (size >= 0 && size <= kLargestDecimalSize) {
+    AppendNumber(out, static_cast<unsigned long long>(size), 9);
+    return;
+  }
+  unsigned long long rest = static_cast<unsigned long long>(size);
+  char digits[8];
+  for (int i = 7; i >= 0; --i) {
+    digits[i] = kBase62[rest % 62];
+    rest /= 62;
+  }
+  out += '#';
+  out.append(digits, 8);
+}
+
+void AppendDateTime(std::string& out, std::time_t mtime) {
+  std::tm tm;
+  int month = 0, day = 0, year = 0, hour = 0, hour12 = 0, minute = 0;
+  if (localtime_r(&mtime, &tm) != nullptr) {
+    month = tm.tm_mon + 1;
+    day = tm.tm_mday;
+    year = ((tm.tm_year + 1900) % 100 + 100) % 100;
+    hour = tm.tm_hour;
+    hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    minute = tm.tm_min;
+  }
+  // "M-DD-YY" right-aligned in 10 columns, two blanks, "h:mm" and a or p in 6.
+  out.append(month < 10 ? 3 : 2, ' ');
+  AppendNumber(out, static_cast<unsigned long long>(month), 0);
+  out += '-';
+  AppendTwoDigits(out, day);
+  out += '-';
+  AppendTwoDigits(out, year);
+  out += "  ";
+  AppendNumber(out, static_cast<unsigned long long>(hour12), 2);
+  out += ':';
+  AppendTwoDigits(out, minute);
+  out += hour < 12 ? 'a' : 'p';
+}
+
+void AppendEntryLine(std::string& out, std::string_view name, std::string_view ext,
+                     bool aliased, bool is_directory, long long size, std::time_t mtime,
+                     std::string_view real_name) {
+  AppendPadded(out, name, 8);
+  out += ' ';
+  AppendPadded(out, ext, 3);
+  if (is_directory) {
+    out += "    <DIR>";
+  } else {
+    AppendSize(out, size);
+  }
+  AppendDateTime(out, mtime);
+  if (aliased) {
+    out += "  ";
+    out += ShownName(real_name);
+  }
 }
 
 // The host path as the "Directory of" line names it: absolute where the current
@@ -67,10 +131,6 @@ void AppendHeader(const std::string& shown_path, std::string& out) {
   out += ShownPath(shown_path);
   out += kLineEnd;
   out += kLineEnd;
-}
-
-std::string_view NameOf(const HostEntry& e, const std::string& names) {
-  return std::string_view(names).substr(e.NameStart, e.NameLength);
 }
 
 // A file system time as an EntryAge; a time beyond about 285 years from 1970 counts as
@@ -162,18 +222,7 @@ int List(std::string_view dos_path, std::string& out, int out_fd, int& write_err
   std::string names;
   int read_error = 0;
   std::vector<HostEntry> entries = ReadEntries(dir, names, read_error);
-  std::vector<PackedShortName> short_names;
-  {
-    std::vector<std::string_view> views;
-    std::vector<EntryAge> ages;
-    views.reserve(entries.size());
-    ages.reserve(entries.size());
-    for (const HostEntry& e : entries) {
-      views.push_back(NameOf(e, names));
-      ages.push_back(e.Age);
-    }
-    short_names = AssignPackedShortNames(views, ages);
-  }
+  std::vector<PackedShortName> short_names = AssignPackedShortNames(names, entries);
 
   if (out_fd < 0) out.reserve(out.size() + 64 * (entries.size() + 4));
   struct stat self, parent;
@@ -182,18 +231,17 @@ int List(std::string_view dos_path, std::string& out, int out_fd, int& write_err
   bool root = have_self && have_parent && self.st_dev == parent.st_dev &&
               self.st_ino == parent.st_ino;
   if (!root) {
-    ShortName dot{".", "", false};
-    out += EntryLine(dot, true, 0, have_self ? self.st_mtime : 0, "");
+    AppendEntryLine(out, ".", "", false, true, 0, have_self ? self.st_mtime : 0, "");
     out += kLineEnd;
-    ShortName dot_dot{"..", "", false};
-    out += EntryLine(dot_dot, true, 0, have_parent ? parent.st_mtime : 0, "");
+    AppendEntryLine(out, "..", "", false, true, 0, have_parent ? parent.st_mtime : 0, "");
     out += kLineEnd;
   }
   long long files = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const HostEntry& e = entries[i];
-    out += EntryLine(Unpacked(short_names[i]), e.IsDirectory, e.Size, e.Mtime,
-                     NameOf(e, names));
+    const PackedShortName& short_name = short_names[i];
+    AppendEntryLine(out, short_name.Name.View(), short_name.Ext.View(),
+                    short_name.Aliased, e.IsDirectory, e.Size, e.Mtime, NameOf(e, names));
     out += kLineEnd;
     if (!e.IsDirectory) ++files;
     Spill(out, out_fd, false, write_error);
@@ -223,46 +271,22 @@ int List(std::string_view dos_path, std::string& out, int out_fd, int& write_err
 }  // namespace
 
 std::string SizeField(long long size) {
-  if (size >= 0 && size <= kLargestDecimalSize) return Field(size, 9);
-  unsigned long long rest = static_cast<unsigned long long>(size);
-  std::string digits(8, '0');
-  for (int i = 7; i >= 0; --i) {
-    digits[i] = kBase62[rest % 62];
-    rest /= 62;
-  }
-  return '#' + digits;
+  std::string out;
+  AppendSize(out, size);
+  return out;
 }
 
 std::string DateTimeField(std::time_t mtime) {
-  std::tm tm;
-  int month = 0, day = 0, year = 0, hour = 0, hour12 = 0, minute = 0;
-  if (localtime_r(&mtime, &tm) != nullptr) {
-    month = tm.tm_mon + 1;
-    day = tm.tm_mday;
-    year = ((tm.tm_year + 1900) % 100 + 100) % 100;
-    hour = tm.tm_hour;
-    hour12 = hour % 12 == 0 ? 12 : hour % 12;
-    minute = tm.tm_min;
-  }
-  char date[40];
-  std::snprintf(date, sizeof date, "%d-%02d-%02d", month, day, year);
-  char text[64];
-  std::snprintf(text, sizeof text, "%10s  %2d:%02d%c", date, hour12, minute,
-                hour < 12 ? 'a' : 'p');
-  return text;
+  std::string out;
+  AppendDateTime(out, mtime);
+  return out;
 }
 
 std::string EntryLine(const ShortName& short_name, bool is_directory, long long size,
                       std::time_t mtime, std::string_view real_name) {
-  std::string line = Padded(short_name.Name, 8);
-  line += ' ';
-  line += Padded(short_name.Ext, 3);
-  line += is_directory ? "    <DIR>" : SizeField(size);
-  line += DateTimeField(mtime);
-  if (short_name.Aliased) {
-    line += "  ";
-    line += ShownName(real_name);
-  }
+  std::string line;
+  AppendEntryLine(line, short_name.Name, short_name.Ext, short_name.Aliased, is_directory,
+                  size, mtime, real_name);
   return line;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "keyed_hash.h"
+
 namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -137,40 +139,62 @@ KeyText KeyOf(const PackedShortName& s) {
 // The short names given so far, by their key: a slot table of row + 1 (0 for an empty
 // slot), the table twice the rows at least.
 std::size_t KeySlot(const std::vector<std::uint32_t>& slots,
-                    const std::vector<PackedShortName>& names, std::string_view key) {
+                    const std::vector<PackedShortName>& names, std::string_view key,
+                    const std::uint64_t hash_key[2]) {
   std::size_t mask = slots.size() - 1;
-  std::size_t slot = static_cast<std::size_t>(Fnv1a(14695981039346656037ull, key)) & mask;
+  std::size_t slot = static_cast<std::size_t>(KeyedHash(key, hash_key)) & mask;
   while (slots[slot] != 0 && KeyOf(names[slots[slot] - 1]).View() != key)
     slot = (slot + 1) & mask;
   return slot;
 }
 
+PackedShortName FirstCandidate(std::string_view host) {
+  return Packed(IsDosName(host) ? OwnShortName(host) : AliasOf(host, 0));
+}
+
 }  // namespace
 
 std::vector<PackedShortName> AssignPackedShortNames(
-    const std::vector<std::string_view>& host_names, const std::vector<EntryAge>& ages) {
-  std::size_t n = host_names.size();
+    std::string_view name_store, const std::vector<HostEntry>& entries) {
+  std::size_t n = entries.size();
   std::vector<PackedShortName> names(n);
-  std::vector<std::uint32_t> order(n);
-  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    if (!ages.empty() && ages[a] != ages[b]) return ages[a] < ages[b];
-    if (host_names[a] != host_names[b]) return host_names[a] < host_names[b];
-    return a < b;
-  });
   std::size_t size = 1024;
   while (size < 2 * n) size *= 2;
   std::vector<std::uint32_t> slots(size, 0);
+  std::uint64_t hash_key[2] = {0, 0};
+  NewHashKey(hash_key);
+
+  // Where no two first candidates are equal, each name keeps its own: no name is older
+  // than another one that wants the same short name.
+  bool met = false;
+  for (std::size_t row = 0; row < n && !met; ++row) {
+    names[row] = FirstCandidate(NameOf(entries[row], name_store));
+    std::size_t slot = KeySlot(slots, names, KeyOf(names[row]).View(), hash_key);
+    met = slots[slot] != 0;
+    slots[slot] = static_cast<std::uint32_t>(row + 1);
+  }
+  if (!met) return names;
+
+  std::vector<std::uint32_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (entries[a].Age != entries[b].Age) return entries[a].Age < entries[b].Age;
+    std::string_view name_a = NameOf(entries[a], name_store);
+    std::string_view name_b = NameOf(entries[b], name_store);
+    if (name_a != name_b) return name_a < name_b;
+    return a < b;
+  });
+  std::fill(slots.begin(), slots.end(), 0);
   // Oldest first, each takes the first of its candidates that no older one holds.
   for (std::uint32_t row : order) {
-    std::string_view host = host_names[row];
+    std::string_view host = NameOf(entries[row], name_store);
     bool own = IsDosName(host);
-    PackedShortName candidate = Packed(own ? OwnShortName(host) : AliasOf(host, 0));
+    PackedShortName candidate = FirstCandidate(host);
     std::uint64_t counter = own ? 0 : 1;
-    std::size_t slot = KeySlot(slots, names, KeyOf(candidate).View());
+    std::size_t slot = KeySlot(slots, names, KeyOf(candidate).View(), hash_key);
     while (slots[slot] != 0) {
       candidate = Packed(AliasOf(host, counter++));
-      slot = KeySlot(slots, names, KeyOf(candidate).View());
+      slot = KeySlot(slots, names, KeyOf(candidate).View(), hash_key);
     }
     names[row] = candidate;
     slots[slot] = row + 1;
@@ -180,8 +204,15 @@ std::vector<PackedShortName> AssignPackedShortNames(
 
 std::vector<ShortName> AssignShortNames(const std::vector<std::string>& host_names,
                                         const std::vector<EntryAge>& ages) {
-  std::vector<std::string_view> views(host_names.begin(), host_names.end());
-  std::vector<PackedShortName> packed = AssignPackedShortNames(views, ages);
+  std::string name_store;
+  std::vector<HostEntry> entries(host_names.size());
+  for (std::size_t i = 0; i < host_names.size(); ++i) {
+    entries[i].NameStart = static_cast<std::uint32_t>(name_store.size());
+    entries[i].NameLength = static_cast<std::uint8_t>(host_names[i].size());
+    entries[i].Age = ages.empty() ? 0 : ages[i];
+    name_store += host_names[i];
+  }
+  std::vector<PackedShortName> packed = AssignPackedShortNames(name_store, entries);
   std::vector<ShortName> names;
   names.reserve(packed.size());
   for (const PackedShortName& p : packed) names.push_back(Unpacked(p));

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,9 +68,28 @@ using EntryAge = std::int64_t;
 std::vector<ShortName> AssignShortNames(const std::vector<std::string>& host_names,
                                         const std::vector<EntryAge>& ages = {});
 
-// The same short names, packed; the host names are looked at, not copied, and the work
-// takes a few bytes per name besides the result: one sort by age and one pass in that
-// order, each name taking the first of its candidates (its own 8.3 name, then its
-// aliases) that no older name holds. Never fails.
+// One entry of a directory being listed, in 32 bytes; its name lies in the directory's
+// name store, a text holding all its names one after the other.
+struct HostEntry {
+  std::uint32_t NameStart = 0;
+  std::uint8_t NameLength = 0;  // a host name has at most 255 bytes
+  bool IsDirectory = false;
+  long long Size = 0;
+  std::time_t Mtime = 0;
+  EntryAge Age = 0;
+};
+
+// The entry's name in the name store.
+inline std::string_view NameOf(const HostEntry& entry, std::string_view name_store) {
+  return name_store.substr(entry.NameStart, entry.NameLength);
+}
+
+// The same short names for a directory's entries, packed. The names are looked at, not
+// copied. Each name first gets its first candidate (its own 8.3 name, or its alias);
+// only where two of those are equal do the names go, oldest first, through their
+// candidates (the own 8.3 name, then the aliases) to the first that no older name
+// holds. Besides the result the work takes a slot table of twice the names' count
+// (4 bytes a slot, placed by a keyed hash), and an order of the names (4 bytes each)
+// where names meet. Never fails.
 std::vector<PackedShortName> AssignPackedShortNames(
-    const std::vector<std::string_view>& host_names, const std::vector<EntryAge>& ages);
+    std::string_view name_store, const std::vector<HostEntry>& entries);

@@ -1,0 +1,68 @@
+#include "keyed_hash.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstddef>
+#include <exception>
+#include <random>
+
+namespace {
+
+std::uint64_t RotateLeft(std::uint64_t x, int bits) {
+  return (x << bits) | (x >> (64 - bits));
+}
+
+void SipRound(std::uint64_t v[4]) {
+  v[0] += v[1];
+  v[1] = RotateLeft(v[1], 13) ^ v[0];
+  v[0] = RotateLeft(v[0], 32);
+  v[2] += v[3];
+  v[3] = RotateLeft(v[3], 16) ^ v[2];
+  v[0] += v[3];
+  v[3] = RotateLeft(v[3], 21) ^ v[0];
+  v[2] += v[1];
+  v[1] = RotateLeft(v[1], 17) ^ v[2];
+  v[2] = RotateLeft(v[2], 32);
+}
+
+void Compress(std::uint64_t v[4], std::uint64_t m) {
+  v[3] ^= m;
+  SipRound(v);
+  v[0] ^= m;
+}
+
+}  // namespace
+
+std::uint64_t KeyedHash(std::string_view bytes, const std::uint64_t key[2]) {
+  std::uint64_t v[4] = {key[0] ^ 0x736f6d6570736575ull, key[1] ^ 0x646f72616e646f6dull,
+                        key[0] ^ 0x6c7967656e657261ull, key[1] ^ 0x7465646279746573ull};
+  std::size_t whole = bytes.size() - bytes.size() % 8;
+  for (std::size_t i = 0; i < whole; i += 8) {
+    std::uint64_t m = 0;
+    for (int k = 7; k >= 0; --k) m = (m << 8) | static_cast<unsigned char>(bytes[i + k]);
+    Compress(v, m);
+  }
+  std::uint64_t last = static_cast<std::uint64_t>(bytes.size() & 0xFF) << 56;
+  for (std::size_t k = whole; k < bytes.size(); ++k)
+    last |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[k]))
+            << (8 * (k - whole));
+  Compress(v, last);
+  v[2] ^= 0xFF;
+  SipRound(v);
+  SipRound(v);
+  SipRound(v);
+  return v[0] ^ v[1] ^ v[2] ^ v[3];
+}
+
+void NewHashKey(std::uint64_t key[2]) {
+  try {
+    std::random_device random;
+    for (int i = 0; i < 2; ++i)
+      key[i] = (static_cast<std::uint64_t>(random()) << 32) ^ random();
+  } catch (const std::exception&) {
+    key[0] ^= static_cast<std::uint64_t>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    key[1] ^= static_cast<std::uint64_t>(getpid()) * 0x9E3779B97F4A7C15ull;
+  }
+}
