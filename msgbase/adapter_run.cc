@@ -9,6 +9,24 @@
 #include "program_arguments.h"
 #include "write_all.h"
 
+bool ReadPathWords(int argc, char** argv, int first, std::string_view program,
+                   std::vector<std::string_view>& words) {
+  bool options = true;
+  for (int i = first; i < argc; ++i) {
+    std::string_view word = argv[i];
+    if (options && word == "--") {
+      options = false;
+    } else if (options && !word.empty() && word[0] == '-') {
+      Complain(program, "unknown option \"" + std::string(word) +
+                            "\" (a path that begins with - goes after --)");
+      return false;
+    } else {
+      words.push_back(word);
+    }
+  }
+  return true;
+}
+
 bool ReadAdapterArguments(int argc, char** argv, std::string_view program,
                           std::string_view usage, AdapterArguments& arguments,
                           int& status) {
@@ -17,19 +35,9 @@ bool ReadAdapterArguments(int argc, char** argv, std::string_view program,
     return false;
   }
   std::vector<std::string_view> words;
-  bool options = true;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view word = argv[i];
-    if (options && word == "--") {
-      options = false;
-    } else if (options && !word.empty() && word[0] == '-') {
-      Complain(program, "unknown option \"" + std::string(word) +
-                            "\" (a path that begins with - goes after --)");
-      status = kArgumentRefused;
-      return false;
-    } else {
-      words.push_back(word);
-    }
+  if (!ReadPathWords(argc, argv, 1, program, words)) {
+    status = kArgumentRefused;
+    return false;
   }
   if (words.empty()) {
     Complain(program, "usage: " + std::string(program) + " AREA FILE");

@@ -4,11 +4,19 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct AdapterArguments {
   std::string Area;  // the message area, as configured (DOS or host name)
   std::string File;  // the number file or the import file
 };
+
+// The words of argv from argv[first] on, under the rule for options of
+// ReadAdapterArguments: the first
+// "--" is dropped, and a word that begins with "-" before it is refused (false, with
+// one line on standard error).
+bool ReadPathWords(int argc, char** argv, int first, std::string_view program,
+                   std::vector<std::string_view>& words);
 
 // AREA FILE from argv: the last argument is FILE, the ones before it joined with single
 // blanks are AREA (the interpreter splits a name with blanks into several words). A

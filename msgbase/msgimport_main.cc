@@ -59,10 +59,11 @@ void HoldEndingSignals() {
 // msgimport --create-jam AREA: the four files of a new JAM area, where neither a *.MSG
 // area nor a JAM area of that name is.
 int CreateJam(int argc, char** argv) {
+  std::vector<std::string_view> words;
+  if (!ReadPathWords(argc, argv, 2, kProgram, words)) return kArgumentRefused;
   std::string name;
-  int first = argc > 2 && std::string(argv[2]) == "--" ? 3 : 2;
-  for (int i = first; i < argc; ++i)
-    name += (i > first ? " " : "") + std::string(argv[i]);
+  for (std::string_view word : words)
+    name += (name.empty() ? "" : " ") + std::string(word);
   if (name.empty()) {
     Complain(kProgram, "usage: msgimport --create-jam [--] AREA");
     return kArgumentRefused;

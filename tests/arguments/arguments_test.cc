@@ -145,6 +145,13 @@ std::vector<ArgumentCase> Cases() {
     cases.push_back(
         {{program, "--"}, 2, "", program + ": usage: " + program + " AREA FILE\n"});
   }
+  // Nor does the making of a JAM area take a mistaken option for its name.
+  for (std::string word : {"--help", "-x"})
+    cases.push_back({{"msgimport", "--create-jam", word},
+                     2,
+                     "",
+                     "msgimport: unknown option \"" + word +
+                         "\" (a path that begins with - goes after --)\n"});
   // The interpreter keeps its DOS tail: without /C it runs nothing, as before.
   cases.push_back({{"doscmd", "--help", "/C", "DIR"},
                    1,
