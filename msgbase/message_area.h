@@ -21,11 +21,29 @@ std::string FindMessageArea(const std::string& name, std::string& host_dir);
 // unreadable, a number above kMaxMessageNumber).
 std::string HighestMessageNumber(const std::string& host_dir, long long& highest);
 
-// Writes each of files (the bytes of one message each) as the next free message file
-// "N.msg" after highest, from kFirstMessageNumber on, each created exclusively (a name
-// taken meanwhile is skipped, nothing is ever overwritten). All or nothing: when a
-// create or a write fails, every file this call made is removed again. Returns "" on
-// success (numbers then holds each file's number), else what went wrong.
+// Takes the area's lock, an flock of its directory that lock_fd holds until it is
+// closed, so that one import at a time posts into the area and the leftovers of one that
+// was cut off are known to be such. Waits up to wait_seconds for another import to end.
+// Returns "" on success, else what went wrong (lock_fd is then -1).
+std::string LockMessageArea(const std::string& host_dir, int wait_seconds, int& lock_fd);
+
+// With the area's lock: undoes what an import cut off by a kill or a power loss left,
+// so that a later import of the same messages posts each of them once. Messages it had
+// already put in place are removed again unless it had got as far as to commit them;
+// its temporary files go. Returns "" on success (also when there was nothing to undo),
+// else what went wrong.
+std::string UndoCutImport(const std::string& host_dir);
+
+// With the area's lock: writes each of files (the bytes of one message each) as the
+// next free message file "N.msg" after highest, from kFirstMessageNumber on. All or
+// nothing, also when the program is killed at any point or the power fails: every
+// message is first written under a temporary name that no *.MSG reader takes for a
+// message (".msgimport-I.tmp", I its place in files) and synced, then each is linked to
+// its N.msg (a name taken meanwhile is skipped, nothing is ever overwritten), and the
+// marker ".msgimport-posting", made before the first temporary file, is removed as the
+// commit. When a step fails, every message this call put in place is removed again; a
+// cut-off call is undone by UndoCutImport. Returns "" on success (numbers then holds
+// each file's number), else what went wrong.
 std::string PostMessages(const std::string& host_dir, long long highest,
                          const std::vector<std::string>& files,
                          std::vector<long long>& numbers);

@@ -217,7 +217,8 @@ TEST(MsgImport, TakesBackItsMessagesWhenAWriteFails) {
   Outcome full = RunProgram({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir, 2048);
   EXPECT_EQ(full.Status, 1);
   EXPECT_EQ(full.Stderr,
-            "msgimport: cannot write AREA/8.msg: File too large; no message posted\n");
+            "msgimport: cannot write AREA/.msgimport-3.tmp: File too large; no message "
+            "posted\n");
   EXPECT_EQ(Names(ws.Area), (std::vector<std::string>{"5.msg"}));
   Outcome again = RunProgram({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir);
   EXPECT_EQ(again.Status, 0) << again.Stderr;
@@ -233,7 +234,7 @@ TEST(MsgImport, AnEndingSignalDuringTheWritingDoesNotTurnAPostedImportIntoAFailu
   Workspace ws = MakeWorkspace("msgbase-run");
   WriteFileBytes(ws.Path("FILEMESS.UTI"), ImportText({ImportMessage{}, ImportMessage{}}));
   fault_test::Fault fault;
-  fault.File = "2.msg";
+  fault.File = ".msgimport-1.tmp";  // the first message, before its place is taken
   fault.Op = "signal";
   fault.Errno = std::to_string(SIGTERM);
   Outcome run = RunProgram({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir, 0,

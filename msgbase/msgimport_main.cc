@@ -10,8 +10,9 @@
 // PID and TZUTC kludges, and a MSGID when FTN_ADDRESS gives this system's address. The
 // whole file is checked first; an import is all or nothing, so after a failure (a
 // message on standard error, exit status 1) no message of FILE is in the area and a run
-// after the file is mended cannot post twice. The second form makes a new, empty JAM
-// area.
+// after the file is mended cannot post twice; in a *.MSG area an import cut off by a
+// kill or a power failure before it committed its messages is undone by the next. The
+// second form makes a new, empty JAM area.
 
 #include <signal.h>
 
@@ -122,8 +123,13 @@ std::string PostToJam(const JamArea& area, const std::vector<StoredMessage>& mes
   return problem;
 }
 
+// Under the area's lock: the highest number is taken before an import that was cut off
+// is undone, so that no number it used is given again (a tosser may have seen it).
 std::string PostToDirectory(const std::string& dir, std::vector<StoredMessage> messages,
-                            const std::string& address) {
+                            const std::string& address, int wait_seconds) {
+  int lock_fd = -1;
+  if (std::string problem = LockMessageArea(dir, wait_seconds, lock_fd); !problem.empty())
+    return problem;
   std::vector<std::string> msgids;
   FindOwnMsgIds(dir, address, msgids);
   std::uint32_t serial = FirstSerial(msgids, address, std::time(nullptr));
@@ -136,8 +142,10 @@ std::string PostToDirectory(const std::string& dir, std::vector<StoredMessage> m
   }
   long long highest = 0;
   std::string problem = HighestMessageNumber(dir, highest);
+  if (problem.empty()) problem = UndoCutImport(dir);
   std::vector<long long> numbers;
   if (problem.empty()) problem = PostMessages(dir, highest, files, numbers);
+  close(lock_fd);
   return problem;
 }
 
@@ -167,7 +175,7 @@ int main(int argc, char** argv) {
 
   HoldEndingSignals();
   problem = is_jam ? PostToJam(jam, messages, address, wait_seconds)
-                   : PostToDirectory(dir, std::move(messages), address);
+                   : PostToDirectory(dir, std::move(messages), address, wait_seconds);
   if (!problem.empty()) return Fail(problem);
   // Every message is posted: a signal held meanwhile must not turn that into a killed
   // run (a caller that retries on failure would post twice), so the mask stays and the

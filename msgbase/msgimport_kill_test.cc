@@ -1,0 +1,116 @@
+// msgimport killed at each of its system calls in turn, as a kill -9 or a power failure
+// would cut it off, and then run again as the announcer's next run would: the area never
+// holds an empty or partial message, and after the second run each message is there
+// once, or twice only where the killed run had already committed all of them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "import_file.h"
+#include "msgbase_test_support.h"
+#include "stored_message.h"
+
+namespace {
+
+using namespace msgbase_test;
+
+// The number of a name N.msg, or -1.
+long long MessageNumber(const std::string& name) {
+  if (name.size() < 5 || name.compare(name.size() - 4, 4, ".msg") != 0) return -1;
+  long long number = 0;
+  for (std::size_t i = 0; i + 4 < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return -1;
+    number = number * 10 + (name[i] - '0');
+  }
+  return number;
+}
+
+// What the area holds besides 1.msg and 5.msg: how often each of the expected messages'
+// bytes is there, the highest message number, whether a leftover of an import (a name
+// beginning with ".msgimport-") and among them its marker of an import not yet
+// committed are there; anything else is a failure.
+struct AreaState {
+  std::map<std::string, int> Copies;
+  long long Highest = 0;
+  bool Leftovers = false;
+  bool Uncommitted = false;
+};
+
+AreaState ReadArea(const Workspace& ws, const std::vector<std::string>& expected,
+                   long stop) {
+  AreaState state;
+  for (const std::string& name : Names(ws.Area)) {
+    if (name == "1.msg" || name == "5.msg") continue;
+    if (name.rfind(".msgimport-", 0) == 0) {
+      state.Leftovers = true;
+      state.Uncommitted = state.Uncommitted || name == ".msgimport-posting";
+      continue;
+    }
+    long long number = MessageNumber(name);
+    EXPECT_GT(number, 5) << name << ", killed at call " << stop;
+    if (number > state.Highest) state.Highest = number;
+    std::string bytes = ReadFileBytes(ws.Area + "/" + name);
+    bool known = false;
+    for (const std::string& e : expected) known = known || bytes == e;
+    EXPECT_TRUE(known) << name << " holds " << bytes.size() << " bytes, killed at call "
+                       << stop;
+    ++state.Copies[bytes];
+  }
+  EXPECT_EQ(ReadFileBytes(ws.Area + "/1.msg"), "high-water mark");
+  EXPECT_EQ(ReadFileBytes(ws.Area + "/5.msg"), "older message");
+  return state;
+}
+
+bool HoldsAllOnce(const AreaState& state, const std::vector<std::string>& expected) {
+  for (const std::string& e : expected) {
+    auto found = state.Copies.find(e);
+    if (found == state.Copies.end() || found->second != 1) return false;
+  }
+  return true;
+}
+
+TEST(MsgImportKilled, AtEverySystemCallLeavesNoPartialMessageAndARerunPostsEachOnce) {
+  std::vector<ImportMessage> messages(4);
+  for (std::size_t i = 0; i < messages.size(); ++i)
+    messages[i].Subject = "FILE" + std::to_string(i) + "   ZIP";
+  messages[2].Body = {std::string(5000, 'y')};  // more than one write's worth
+  std::string import = ImportText(messages);
+  std::vector<StoredMessage> parsed;
+  ASSERT_EQ(ParseImportText(import, parsed), "");
+  std::vector<std::string> expected;
+  for (const StoredMessage& m : parsed) expected.push_back(EncodeMessage(m));
+
+  bool ran_through = false;
+  for (long stop = 1; !ran_through; ++stop) {
+    Workspace ws = MakeWorkspace("msgbase-kill");
+    WriteFileBytes(ws.Area + "/1.msg", "high-water mark");
+    WriteFileBytes(ws.Area + "/5.msg", "older message");
+    WriteFileBytes(ws.Path("FILEMESS.UTI"), import);
+    ran_through =
+        !KilledAtSystemCall({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir, stop);
+    AreaState cut = ReadArea(ws, expected, stop);
+    // All of them, and no marker of an import still to commit: it had committed them.
+    bool committed = !cut.Uncommitted && HoldsAllOnce(cut, expected);
+    if (ran_through) {
+      EXPECT_TRUE(committed);
+      EXPECT_FALSE(cut.Leftovers);
+    }
+
+    Outcome again = RunProgram({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir);
+    EXPECT_EQ(again.Status, 0) << again.Stderr << ", killed at call " << stop;
+    AreaState after = ReadArea(ws, expected, stop);
+    EXPECT_FALSE(after.Leftovers) << "killed at call " << stop;
+    for (const std::string& e : expected)
+      EXPECT_EQ(after.Copies[e], committed ? 2 : 1) << "killed at call " << stop;
+    // The numbers go on after every number the killed run used, taken back or not.
+    EXPECT_EQ(after.Highest, std::max<long long>(cut.Highest, 5) + 4)
+        << "killed at call " << stop;
+    std::filesystem::remove_all(ws.Dir);
+  }
+}
+
+}  // namespace
