@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "import_file.h"
 #include "msgbase_test_support.h"
 #include "stored_message.h"
 
@@ -79,10 +78,23 @@ TEST(MsgImportKilled, AtEverySystemCallLeavesNoPartialMessageAndARerunPostsEachO
     messages[i].Subject = "FILE" + std::to_string(i) + "   ZIP";
   messages[2].Body = {std::string(5000, 'y')};  // more than one write's worth
   std::string import = ImportText(messages);
-  std::vector<StoredMessage> parsed;
-  ASSERT_EQ(ParseImportText(import, parsed), "");
+  // The bytes of each message as a run that is not cut off writes them.
   std::vector<std::string> expected;
-  for (const StoredMessage& m : parsed) expected.push_back(EncodeMessage(m));
+  {
+    Workspace ws = MakeWorkspace("msgbase-kill");
+    WriteFileBytes(ws.Path("FILEMESS.UTI"), import);
+    Outcome whole = RunProgram({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir);
+    ASSERT_EQ(whole.Status, 0) << whole.Stderr;
+    for (std::size_t i = 0; i < messages.size(); ++i)
+      expected.push_back(ReadFileBytes(ws.Area + "/" + std::to_string(i + 2) + ".msg"));
+    ASSERT_EQ(Names(ws.Area).size(), messages.size());
+    std::filesystem::remove_all(ws.Dir);
+  }
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    StoredMessage m;
+    ASSERT_TRUE(DecodeMessage(expected[i], m));
+    EXPECT_EQ(m.Subject, messages[i].Subject);
+  }
 
   bool ran_through = false;
   for (long stop = 1; !ran_through; ++stop) {

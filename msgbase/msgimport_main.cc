@@ -15,6 +15,7 @@
 // second form makes a new, empty JAM area.
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <string>
