@@ -5,8 +5,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,66 +141,6 @@ inline Outcome RunProgram(const std::vector<std::string>& argv, const std::strin
   outcome.Stdout = ReadFileBytes(out_path);
   outcome.Stderr = ReadFileBytes(err_path);
   return outcome;
-}
-
-// Runs argv in dir as RunProgram does (standard output and error thrown away) under
-// ptrace, and kills it with SIGKILL as it enters its stop-th system call (counted from
-// 1 after its exec), before that call does anything: a kill or a power failure at that
-// point. Returns true when it was killed, false when it ended before that call.
-inline bool KilledAtSystemCall(const std::vector<std::string>& argv,
-                               const std::string& dir, long stop) {
-  pid_t pid = fork();
-  if (pid < 0) {
-    ADD_FAILURE() << "fork failed";
-    return false;
-  }
-  if (pid == 0) {
-    int in = open("/dev/null", O_RDWR);
-    if (in < 0 || chdir(dir.c_str()) != 0) _exit(126);
-    for (int fd : {0, 1, 2}) dup2(in, fd);
-    // A leak check at the exit would trace the program itself, which a traced one
-    // cannot.
-    const char* asan = getenv("ASAN_OPTIONS");
-    std::string options = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "";
-    setenv("ASAN_OPTIONS", (options + "detect_leaks=0").c_str(), 1);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(125);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) {
-    ADD_FAILURE() << "the traced program did not start";
-    return false;
-  }
-  ptrace(PTRACE_SETOPTIONS, pid, nullptr,
-         reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
-  long entered = 0;
-  bool in_call = false;
-  int signal_to_pass = 0;
-  for (;;) {
-    ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(signal_to_pass));
-    signal_to_pass = 0;
-    if (waitpid(pid, &status, 0) != pid) {
-      ADD_FAILURE() << "waitpid failed";
-      return false;
-    }
-    if (WIFEXITED(status) || WIFSIGNALED(status)) return false;
-    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-      signal_to_pass = WSTOPSIG(status);
-      continue;
-    }
-    in_call = !in_call;
-    if (in_call && ++entered == stop) {
-      kill(pid, SIGKILL);
-      while (waitpid(pid, &status, 0) == pid && !WIFEXITED(status) &&
-             !WIFSIGNALED(status)) {
-      }
-      return true;
-    }
-  }
 }
 
 // The announcer's set-up in ws.Dir: UTI/ holding the adapters under the names of UTI

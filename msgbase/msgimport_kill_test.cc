@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "msgbase_test_support.h"
+#include "oracle/traced_run.h"
 #include "stored_message.h"
 
 namespace {
@@ -102,8 +103,11 @@ TEST(MsgImportKilled, AtEverySystemCallLeavesNoPartialMessageAndARerunPostsEachO
     WriteFileBytes(ws.Area + "/1.msg", "high-water mark");
     WriteFileBytes(ws.Area + "/5.msg", "older message");
     WriteFileBytes(ws.Path("FILEMESS.UTI"), import);
-    ran_through =
-        !KilledAtSystemCall({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir, stop);
+    // A leak check at the exit would trace the program, which a traced one cannot.
+    TracedRun run = StartTraced({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir,
+                                {"ASAN_OPTIONS=detect_leaks=0"});
+    ran_through = !RunTracedTo(run, static_cast<int>(stop));
+    KillTraced(run);
     AreaState cut = ReadArea(ws, expected, stop);
     // All of them, and no marker of an import still to commit: it had committed them.
     bool committed = !cut.Uncommitted && HoldsAllOnce(cut, expected);
