@@ -20,6 +20,7 @@ inline constexpr std::uint32_t kJamSent = 0x00000010;
 inline constexpr std::uint32_t kJamDeleted = 0x80000000;
 
 // Subfield identifiers.
+inline constexpr std::uint16_t kJamOriginAddress = 0;
 inline constexpr std::uint16_t kJamSenderName = 2;
 inline constexpr std::uint16_t kJamReceiverName = 3;
 inline constexpr std::uint16_t kJamMsgId = 4;

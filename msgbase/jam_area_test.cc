@@ -67,6 +67,7 @@ TEST_F(JamTest, PostsEveryFieldAndKludgeAsALocalMessage) {
   std::tm local{};
   localtime_r(&now, &local);
   EXPECT_LE(static_cast<long long>(timegm(&local)) - m.DateProcessed, 60);
+  EXPECT_EQ(Subfield(m, kJamOriginAddress), "2:200/1");
   EXPECT_EQ(Subfield(m, kJamSenderName), "PROCLAM V1.1");
   EXPECT_EQ(Subfield(m, kJamReceiverName), "SYSOP");
   EXPECT_EQ(Subfield(m, kJamSubject), "ALPHA    ZIP");
@@ -106,6 +107,7 @@ TEST_F(JamTest, WithoutAnAddressPostsNoMsgId) {
   std::vector<jam_check::Message> messages = jam_check::ReadMessages(base_);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(Subfield(messages[0], kJamMsgId), "(none)");
+  EXPECT_EQ(Subfield(messages[0], kJamOriginAddress), "(none)");
   EXPECT_EQ(messages[0].MsgIdCrc, 0xffffffffu);
   EXPECT_EQ(Subfield(messages[0], kJamKludge), "CHRS: CP437 2");
 }

@@ -101,8 +101,11 @@ std::vector<JamMessage> ToJam(const std::vector<StoredMessage>& messages,
     j.DateWritten = static_cast<std::uint32_t>(timegm(&written));
     j.DateProcessed = static_cast<std::uint32_t>(timegm(&local));
     j.Attribute = kJamLocal | ((m.Attribute & kPrivate) != 0 ? kJamPrivate : 0);
-    j.Subfields = {
-        {kJamSenderName, m.From}, {kJamReceiverName, m.To}, {kJamSubject, m.Subject}};
+    if (!address.empty()) j.Subfields.push_back({kJamOriginAddress, address});
+    for (JamSubfield s : std::vector<JamSubfield>{{kJamSenderName, m.From},
+                                                  {kJamReceiverName, m.To},
+                                                  {kJamSubject, m.Subject}})
+      j.Subfields.push_back(std::move(s));
     for (JamSubfield& s : KludgeSubfields(MakeKludges(address, serial++, written)))
       j.Subfields.push_back(std::move(s));
     j.Text = m.Text;

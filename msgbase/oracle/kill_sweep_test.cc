@@ -1,6 +1,6 @@
 // One import killed at each of its system calls in turn: after every kill the area
-// passes the strict check and crashmail and fidonet-jam read it, holding either none or
-// all of the import's messages.
+// passes the strict check and crashmail, fidonet-jam and jamnntpd read it, holding either
+// none or all of the import's messages.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "nntp_session.h"
 #include "oracle_support.h"
 #include "traced_run.h"
 
@@ -37,8 +38,13 @@ TEST_F(JamOracleTest, AnImportKilledAtAnySystemCallLeavesASoundArea) {
   const std::string kCountShort =
       base_ + ": the fixed header counts 1 active messages, the index 3\n";
   int none = 0, all = 0, count_short = 0;
-  // The files' bytes of each state, the messages crashmail and fidonet-jam read.
-  std::map<std::string, std::pair<std::size_t, std::size_t>> states;
+  // The files' bytes of each state; what crashmail and fidonet-jam read, and jamnntpd's
+  // answer to the group's selection.
+  struct Read {
+    std::size_t Crashmail, FidonetJam;
+    std::string Jamnntpd;
+  };
+  std::map<std::string, Read> states;
   for (int k = 1; k <= calls; ++k) {
     SCOPED_TRACE("killed at system call " + std::to_string(k) + " of " +
                  std::to_string(calls));
@@ -66,9 +72,15 @@ TEST_F(JamOracleTest, AnImportKilledAtAnySystemCallLeavesASoundArea) {
     std::string state;
     for (const char* ext : kExts) state += ReadFileBytes(base_ + ext) + '|';
     if (states.count(state) == 0)
-      states[state] = {Scan().size(), ReadWithFidonetJam(base_, ws_.Dir).Messages.size()};
-    EXPECT_EQ(states[state].first, visible) << last_log_;
-    EXPECT_EQ(states[state].second, visible);
+      states[state] = {Scan().size(), ReadWithFidonetJam(base_, ws_.Dir).Messages.size(),
+                       NntpSession(ws_.Dir, "FILES A 2:200/1 " + base_ + "\n",
+                                   {"GROUP FILES", "QUIT"}, {})};
+    EXPECT_EQ(states[state].Crashmail, visible) << last_log_;
+    EXPECT_EQ(states[state].FidonetJam, visible);
+    std::string n = std::to_string(visible);
+    EXPECT_NE(states[state].Jamnntpd.find("211 " + n + " 1 " + n + " FILES"),
+              std::string::npos)
+        << states[state].Jamnntpd;
   }
   EXPECT_GT(none, 0);
   EXPECT_GT(all, 0);
@@ -78,7 +90,7 @@ TEST_F(JamOracleTest, AnImportKilledAtAnySystemCallLeavesASoundArea) {
             << " system calls; killed at each: " << none << " left the area as it was, "
             << all << " with both messages posted, " << count_short
             << " with both posted and the active count short; " << states.size()
-            << " distinct states, each read by crashmail and fidonet-jam\n";
+            << " distinct states, each read by crashmail, fidonet-jam and jamnntpd\n";
 
   // That state mended: the next import counts the active messages anew.
   restore();
