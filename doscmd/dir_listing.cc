@@ -27,32 +27,45 @@ constexpr char kBase62[] =
 // What has gathered of the listing is written out at this size.
 constexpr std::size_t kListingChunk = 65536;
 
-// text and blanks to width.
-void AppendPadded(std::string& out, std::string_view text, std::size_t width) {
-  out += text;
-  if (text.size() < width) out.append(width - text.size(), ' ');
+// The fixed columns of an entry line (1-39) are put together in a LineColumns and
+// appended at once; each Put writes at Length.
+struct LineColumns {
+  char Chars[48];
+  std::size_t Length = 0;
+};
+
+void PutChar(LineColumns& line, char c) { line.Chars[line.Length++] = c; }
+
+void PutBlanks(LineColumns& line, std::size_t count) {
+  while (count-- > 0) PutChar(line, ' ');
+}
+
+// text (at most 8 bytes) and blanks to width.
+void PutPadded(LineColumns& line, std::string_view text, std::size_t width) {
+  for (char c : text) PutChar(line, c);
+  if (text.size() < width) PutBlanks(line, width - text.size());
 }
 
 // number in decimal, right-aligned in width (never cut).
-void AppendNumber(std::string& out, unsigned long long number, std::size_t width) {
+void PutNumber(LineColumns& line, unsigned long long number, std::size_t width) {
   char digits[24];
   std::size_t n = 0;
   do {
     digits[n++] = static_cast<char>('0' + number % 10);
     number /= 10;
   } while (number != 0);
-  if (n < width) out.append(width - n, ' ');
-  while (n > 0) out += digits[--n];
+  if (n < width) PutBlanks(line, width - n);
+  while (n > 0) PutChar(line, digits[--n]);
 }
 
-void AppendTwoDigits(std::string& out, int value) {
-  out += static_cast<char>('0' + value / 10 % 10);
-  out += static_cast<char>('0' + value % 10);
+void PutTwoDigits(LineColumns& line, int value) {
+  PutChar(line, static_cast<char>('0' + value / 10 % 10));
+  PutChar(line, static_cast<char>('0' + value % 10));
 }
 
-void AppendSize(std::string& out, long long size) {
+void PutSize(LineColumns& line, long long size) {
   if (size >= 0 && size <= kLargestDecimalSize) {
-    AppendNumber(out, static_cast<unsigned long long>(size), 9);
+    PutNumber(line, static_cast<unsigned long long>(size), 9);
     return;
   }
   unsigned long long rest = static_cast<unsigned long long>(size);
@@ -61,11 +74,11 @@ void AppendSize(std::string& out, long long size) {
     digits[i] = kBase62[rest % 62];
     rest /= 62;
   }
-  out += '#';
-  out.append(digits, 8);
+  PutChar(line, '#');
+  for (char c : digits) PutChar(line, c);
 }
 
-void AppendDateTime(std::string& out, std::time_t mtime) {
+void PutDateTime(LineColumns& line, std::time_t mtime) {
   std::tm tm;
   int month = 0, day = 0, year = 0, hour = 0, hour12 = 0, minute = 0;
   if (localtime_r(&mtime, &tm) != nullptr) {
@@ -77,31 +90,34 @@ void AppendDateTime(std::string& out, std::time_t mtime) {
     minute = tm.tm_min;
   }
   // "M-DD-YY" right-aligned in 10 columns, two blanks, "h:mm" and a or p in 6.
-  out.append(month < 10 ? 3 : 2, ' ');
-  AppendNumber(out, static_cast<unsigned long long>(month), 0);
-  out += '-';
-  AppendTwoDigits(out, day);
-  out += '-';
-  AppendTwoDigits(out, year);
-  out += "  ";
-  AppendNumber(out, static_cast<unsigned long long>(hour12), 2);
-  out += ':';
-  AppendTwoDigits(out, minute);
-  out += hour < 12 ? 'a' : 'p';
+  PutBlanks(line, month < 10 ? 3 : 2);
+  PutNumber(line, static_cast<unsigned long long>(month), 0);
+  PutChar(line, '-');
+  PutTwoDigits(line, day);
+  PutChar(line, '-');
+  PutTwoDigits(line, year);
+  PutBlanks(line, 2);
+  PutNumber(line, static_cast<unsigned long long>(hour12), 2);
+  PutChar(line, ':');
+  PutTwoDigits(line, minute);
+  PutChar(line, hour < 12 ? 'a' : 'p');
 }
 
 void AppendEntryLine(std::string& out, std::string_view name, std::string_view ext,
                      bool aliased, bool is_directory, long long size, std::time_t mtime,
                      std::string_view real_name) {
-  AppendPadded(out, name, 8);
-  out += ' ';
-  AppendPadded(out, ext, 3);
+  LineColumns line;
+  PutPadded(line, name.substr(0, 8), 8);
+  PutChar(line, ' ');
+  PutPadded(line, ext.substr(0, 3), 3);
   if (is_directory) {
-    out += "    <DIR>";
+    PutBlanks(line, 4);
+    for (char c : std::string_view("<DIR>")) PutChar(line, c);
   } else {
-    AppendSize(out, size);
+    PutSize(line, size);
   }
-  AppendDateTime(out, mtime);
+  PutDateTime(line, mtime);
+  out.append(line.Chars, line.Length);
   if (aliased) {
     out += "  ";
     out += ShownName(real_name);
@@ -182,9 +198,14 @@ std::vector<HostEntry> ReadEntries(DIR* dir, std::string& names, int& read_error
     entry.Size = static_cast<long long>(stx.stx_size);
     entry.Mtime = static_cast<std::time_t>(stx.stx_mtime.tv_sec);
     entry.Age = age;
+    for (std::size_t i = 0; i < 8; ++i)
+      entry.NamePrefix = (entry.NamePrefix << 8) |
+                         (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
     entries.push_back(entry);
   }
+  // A host name holds no 0 byte, so where the prefixes differ they order the names.
   std::sort(entries.begin(), entries.end(), [&](const HostEntry& a, const HostEntry& b) {
+    if (a.NamePrefix != b.NamePrefix) return a.NamePrefix < b.NamePrefix;
     return NameOf(a, names) < NameOf(b, names);
   });
   return entries;
@@ -271,15 +292,15 @@ int List(std::string_view dos_path, std::string& out, int out_fd, int& write_err
 }  // namespace
 
 std::string SizeField(long long size) {
-  std::string out;
-  AppendSize(out, size);
-  return out;
+  LineColumns line;
+  PutSize(line, size);
+  return std::string(line.Chars, line.Length);
 }
 
 std::string DateTimeField(std::time_t mtime) {
-  std::string out;
-  AppendDateTime(out, mtime);
-  return out;
+  LineColumns line;
+  PutDateTime(line, mtime);
+  return std::string(line.Chars, line.Length);
 }
 
 std::string EntryLine(const ShortName& short_name, bool is_directory, long long size,

@@ -68,9 +68,12 @@ using EntryAge = std::int64_t;
 std::vector<ShortName> AssignShortNames(const std::vector<std::string>& host_names,
                                         const std::vector<EntryAge>& ages = {});
 
-// One entry of a directory being listed, in 32 bytes; its name lies in the directory's
-// name store, a text holding all its names one after the other.
+// One entry of a directory being listed, in 40 bytes; its name lies in the directory's
+// name store, a text holding all its names one after the other. NamePrefix holds the
+// name's first 8 bytes, the first in the highest bits (0 after the end), so that names
+// compare as their prefixes do where those differ.
 struct HostEntry {
+  std::uint64_t NamePrefix = 0;
   std::uint32_t NameStart = 0;
   std::uint8_t NameLength = 0;  // a host name has at most 255 bytes
   bool IsDirectory = false;
