@@ -1,5 +1,7 @@
 #include "announcer_state.h"
 
+#include "dos_path.h"
+
 AnnouncerConfigValues AnnouncerConfig;
 
 std::int32_t LogRow = 7;
@@ -19,3 +21,20 @@ std::string SnapshotName() {
   name += "\\PROCLAM.DAT";
   return name;
 }
+
+namespace {
+
+// The resolved directory of the snapshot, with its closing separator ("" for the
+// current directory), followed by name.
+std::string InSnapshotDirectory(const char* name) {
+  std::string path = ResolvePath(SnapshotName());
+  std::size_t slash = path.find_last_of('/');
+  path.erase(slash == std::string::npos ? 0 : slash + 1);
+  return path + name;
+}
+
+}  // namespace
+
+std::string SnapshotPath() { return InSnapshotDirectory("PROCLAM.DAT"); }
+std::string KeptSnapshotPath() { return InSnapshotDirectory(".PROCLAM.OLD"); }
+std::string NewSnapshotPath() { return InSnapshotDirectory(".PROCLAM.NEW"); }

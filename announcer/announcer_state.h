@@ -57,3 +57,13 @@ extern char LeadChar;
 
 // The snapshot of the watched directory: FilerPath followed by "\PROCLAM.DAT".
 std::string SnapshotName();
+
+// The host paths of the announcer's own files in the watched directory, the directory
+// of SnapshotName() resolved as every DOS name is and the file's name taken exactly, so
+// that an upload whose name only folds to one of them is never taken for it:
+// PROCLAM.DAT; the previous snapshot while a later run is under way; the new snapshot
+// until the run has posted what it found. A name that begins with a full stop is never
+// listed.
+std::string SnapshotPath();
+std::string KeptSnapshotPath();
+std::string NewSnapshotPath();

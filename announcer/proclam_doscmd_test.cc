@@ -114,7 +114,9 @@ TEST(ProclamDoscmd, VersionOneNotRelayed) {
   EXPECT_EQ(messages[0][8], "There is a NEW File in the FILES Directory");
 }
 
-TEST(ProclamDoscmd, ExitStatusZeroWhenImportCannotStart) {
+// An import program that cannot be found is a failed import: the run says so and ends
+// with status 1, and once the program is there the next run posts the file.
+TEST(ProclamDoscmd, ImportThatCannotStartIsReportedAndPostedNextTime) {
   Workspace ws = ShortWorkspace();
   RemovedAtEnd cleanup{ws.Root};
   std::string uti = ws.Root + "/uti";
@@ -123,10 +125,18 @@ TEST(ProclamDoscmd, ExitStatusZeroWhenImportCannotStart) {
   ws.Write("PROCLAM.DEF", DefFile("MESSAGES.DEF", "N", "FILES", uti, "2"));
   ASSERT_EQ(RunReal(ws), 0);
   ws.Write("FILES/NEW.TXT", "new");
-  EXPECT_EQ(RunReal(ws), 0);
-  EXPECT_EQ(ReadFileBytes(ws.Stdout), "");
+  EXPECT_EQ(RunReal(ws), 1);
+  EXPECT_EQ(ReadFileBytes(ws.Stdout),
+            "Import failed (status 1): the next run announces these files again.\r\n");
   EXPECT_EQ(ws.Read("CALLS.LOG"), "UTIHIGH [MESSAGES.DEF] [HIGHNUM.TXT]\n");
   EXPECT_EQ(MessagesOf(ws.Read("FILEMESS.UTI")).size(), 1u);
+
+  std::filesystem::copy_file(StandinDir() + "/UTIIMPRT", uti + "/UTIIMPRT");
+  EXPECT_EQ(RunReal(ws), 0);
+  EXPECT_EQ(ReadFileBytes(ws.Stdout), "");
+  EXPECT_EQ(MessagesOf(ws.Read("MSGBASE.TXT")).size(), 1u);
+  EXPECT_EQ(RunReal(ws), 0);
+  EXPECT_EQ(MessagesOf(ws.Read("MSGBASE.TXT")).size(), 1u);
 }
 
 // Shell syntax in the configured paths reaches no shell: the watched directory's odd

@@ -328,17 +328,18 @@ TEST(ProclamFailure, MessageFileNotCreatable) {
   EXPECT_FALSE(ws.Exists("CALLS.LOG"));
 }
 
+// The test for the snapshot finds the watched directory missing: path not found,
+// before anything is listed.
 TEST(ProclamFailure, WatchedDirectoryMissing) {
   Workspace ws = MakeWorkspace("WatchedDirectoryMissing");
   ws.Write("PROCLAM.DEF", DefFile("M.DEF", "N", "MISSING", "U", "2"));
-  std::string listing = ListingOf({EntryLine("NEW", "TXT", "10", "3-06-91")});
-  ws.Write("LISTING.FIX", listing);
+  ws.Write("LISTING.FIX", ListingOf({EntryLine("NEW", "TXT", "10", "3-06-91")}));
   EXPECT_EQ(RunRecorded(ws), 3);
   ExpectFailureReport(ws, 3);
-  EXPECT_EQ(ws.Read("PROCLAM.DIR"), listing);
+  EXPECT_FALSE(ws.Exists("PROCLAM.DIR"));
   EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
   EXPECT_FALSE(ws.Exists("MISSING"));
-  EXPECT_EQ(ws.Read("CALLS.LOG"), "COMSPEC [/C DIR MISSING > PROCLAM.DIR]\n");
+  EXPECT_FALSE(ws.Exists("CALLS.LOG"));
 }
 
 TEST(ProclamFailure, SnapshotReadOnly) {
@@ -359,20 +360,26 @@ TEST(ProclamFailure, NoListingAfterSnapshotLoaded) {
   Workspace ws = MakeWorkspace("NoListing");
   SetUpLaterRun(ws);
   ws.Write("HIGHNUM.TXT", "5\r\n");
+  std::string previous = ws.Read("FILES/PROCLAM.DAT");
   std::filesystem::remove(ws.Path("LISTING.FIX"));
   EXPECT_EQ(RunRecorded(ws), 2);
   ExpectFailureReport(ws, 2);
-  // The previous snapshot is gone, so the next run is a first run that announces
-  // nothing.
+  // The previous snapshot stays the baseline, moved aside so that no listing shows it,
+  // and the next run announces what this one could not.
   EXPECT_FALSE(ws.Exists("FILES/PROCLAM.DAT"));
+  EXPECT_EQ(ws.Read("FILES/.PROCLAM.OLD"), previous);
   EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
   ws.Write("LISTING.FIX", ListingOf({EntryLine("NEW", "TXT", "10", "3-06-91")}));
   std::filesystem::remove(ws.Path("CALLS.LOG"));
   EXPECT_EQ(RunRecorded(ws), 0);
-  EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
-  EXPECT_EQ(ws.Read("CALLS.LOG"), "COMSPEC [/C DIR FILES > PROCLAM.DIR]\n");
+  EXPECT_EQ(MessagesOf(ws.Read("FILEMESS.UTI")).size(), 1u);
+  EXPECT_EQ(ws.Read("CALLS.LOG"),
+            "COMSPEC [/C U\\UTIHIGH M.DEF HIGHNUM.TXT]\n"
+            "COMSPEC [/C DIR FILES > PROCLAM.DIR]\n"
+            "COMSPEC [/C U\\UTIIMPRT M.DEF FILEMESS.UTI]\n");
   EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"),
             CrLf({EntryLine("NEW", "TXT", "10", "3-06-91")}));
+  EXPECT_FALSE(ws.Exists("FILES/.PROCLAM.OLD"));
 }
 
 TEST(ProclamFailure, NoComspecOnFirstRun) {
@@ -388,13 +395,14 @@ TEST(ProclamFailure, FullDiskWhileWritingMessages) {
   Workspace ws = MakeWorkspace("FullDisk");
   SetUpLaterRun(ws);
   ws.Write("HIGHNUM.TXT", "5\r\n");
+  std::string previous = ws.Read("FILES/PROCLAM.DAT");
   std::filesystem::remove(ws.Path("FILEMESS.UTI"));
   std::filesystem::create_symlink("/dev/full", ws.Path("FILEMESS.UTI"));
   EXPECT_EQ(RunRecorded(ws), 101);
   ExpectFailureReport(ws, 101);
-  // The new snapshot is complete, and nothing was imported.
-  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"),
-            CrLf({EntryLine("NEW", "TXT", "10", "3-06-91")}));
+  // Nothing was imported, and the previous snapshot stays the baseline.
+  EXPECT_FALSE(ws.Exists("FILES/PROCLAM.DAT"));
+  EXPECT_EQ(ws.Read("FILES/.PROCLAM.OLD"), previous);
   EXPECT_EQ(ws.Read("CALLS.LOG"),
             "COMSPEC [/C U\\UTIHIGH M.DEF HIGHNUM.TXT]\n"
             "COMSPEC [/C DIR FILES > PROCLAM.DIR]\n");

@@ -2,10 +2,12 @@
 // directory as a message to the sysop and has the UTI import program post them.
 
 #include "announcer_state.h"
+#include "clock.h"
 #include "console.h"
 #include "program_arguments.h"
-#include "run_command.h"
+#include "run_lock.h"
 #include "run_sequence.h"
+#include "runtime_error.h"
 #include "text_file.h"
 
 namespace {
@@ -30,13 +32,18 @@ int main(int argc, char** argv) {
     ConsoleShutdown();
     return 0;
   }
+  // Nothing is touched before this run has the directory to itself.
+  int error = 0;
+  if (!LockCurrentDirectory(RunLockWaitSeconds(), error)) {
+    Check(error);
+    FailureReport("Another PROCLAM run in this directory did not end: nothing done.", 1);
+  }
   ReadConfig();
   ChooseUtiPrefix();
   AnnouncementPass();
   ConsoleWriteLine();
   if (AnyMessageWritten) {
-    RunCommand(ImportTail());
-    if (AnnouncerConfig.Relayed) RunCommand(kResetTail);
+    PostAnnouncements();
   } else {
     ConsoleWriteLine("No New or Changed Files.");
   }

@@ -1,6 +1,7 @@
 #include "run_sequence.h"
 
 #include <source_location>
+#include <string>
 #include <string_view>
 
 #include "announcer_state.h"
@@ -155,9 +156,10 @@ std::string ImportTail() { return OutsideProgramTail("IMPRT", "FILEMESS.UTI"); }
 
 void AnnouncementPass() {
   Check(CreateWrite(MessageOut, "FILEMESS.UTI"));
-  if (!FileExists(SnapshotName())) {
+  if (!FindPreviousSnapshot()) {
     Check(Close(MessageOut));
     TakeSnapshot();
+    KeepNewSnapshot();
     return;
   }
   RunCommand(HighTail());
@@ -171,8 +173,19 @@ void AnnouncementPass() {
   LowIntensity();
   ConsoleWrite("Processing File : ");
   HighIntensity();
-  Check(OpenRead(SnapshotIn, SnapshotName()));
+  Check(OpenOwnRead(SnapshotIn, NewSnapshotPath()));
   DetectChanges(MessageOut, SnapshotIn);
   Check(Close(SnapshotIn));
   Check(Close(MessageOut));
+  if (!AnyMessageWritten) KeepNewSnapshot();
+}
+
+void PostAnnouncements() {
+  int status = RunCommand(ImportTail());
+  if (status != 0)
+    FailureReport("Import failed (status " + std::to_string(status) +
+                      "): the next run announces these files again.",
+                  1);
+  KeepNewSnapshot();
+  if (AnnouncerConfig.Relayed) RunCommand(kResetTail);
 }

@@ -37,5 +37,12 @@ inline constexpr const char* kResetTail = "/C RESET";
 
 // Creates FILEMESS.UTI; on a first run takes the snapshot, on a later run asks the HIGH
 // program for the highest message number, loads the previous snapshot, takes the new
-// one and announces every new or changed file. Failures end the run (failure rule).
+// one and announces every new or changed file. The new snapshot is put in place here
+// when nothing was announced. Failures end the run (failure rule).
 void AnnouncementPass();
+
+// Has the IMPRT program post FILEMESS.UTI; once it has ended with status 0 the new
+// snapshot is put in place and, for a relayed message file, RESET runs. Any other end
+// of the import (through the interpreter's status) ends the run with a report of its
+// own and status 1, the previous snapshot kept.
+void PostAnnouncements();

@@ -5,6 +5,7 @@
 
 #include "announcer_state.h"
 #include "console.h"
+#include "dos_error.h"
 #include "file_index.h"
 #include "run_command.h"
 #include "runtime_error.h"
@@ -15,6 +16,9 @@ namespace {
 TextFile Listing;
 TextFile SnapshotOut;
 TextFile PreviousSnapshot;
+
+// Where the previous snapshot lies: PROCLAM.DAT, or the one moved aside.
+std::string PreviousPath;
 
 // Reads the next listing line; a line with a character becomes the new LeadChar.
 // A failure is reported at the caller's position.
@@ -30,16 +34,39 @@ bool ListingAtEnd(std::source_location site = std::source_location::current()) {
   return end;
 }
 
+// Whether path holds a snapshot; only "no such file" is no.
+bool SnapshotThere(const std::string& path,
+                   std::source_location site = std::source_location::current()) {
+  int e = TestOwnFile(path);
+  if (e == kFileNotFound) return false;
+  Check(e, site);
+  PreviousPath = path;
+  return true;
+}
+
 }  // namespace
+
+bool FindPreviousSnapshot() {
+  return SnapshotThere(SnapshotPath()) || SnapshotThere(KeptSnapshotPath());
+}
 
 void TakeSnapshot() {
   std::string tail = "/C DIR ";
   tail += AnnouncerConfig.FilerPath.View();
   tail += " > PROCLAM.DIR";
-  RunCommand(tail);
+  int status = RunCommand(tail);
+  // A listing left by an earlier run is never taken for this one's.
+  if (status == kNotStarted) Check(kFileNotFound);
+  if (status != 0)
+    FailureReport("Listing failed (status " + std::to_string(status) +
+                      "): nothing announced, the next run tries again.",
+                  1);
+  SnapshotFromListing();
+}
 
+void SnapshotFromListing() {
   Check(OpenRead(Listing, "PROCLAM.DIR"));
-  Check(CreateWrite(SnapshotOut, SnapshotName()));
+  Check(CreateOwn(SnapshotOut, NewSnapshotPath()));
   GotoXY(1, 7);
   LowIntensity();
   ConsoleWrite("Reading File : ");
@@ -62,7 +89,7 @@ void TakeSnapshot() {
     ReadListingLine(line);
   }
 
-  Check(Close(SnapshotOut));
+  Check(CloseSynced(SnapshotOut));
   Check(Close(Listing));
   Check(DeleteFile("PROCLAM.DIR"));
 }
@@ -78,8 +105,7 @@ void AddFileEntry(std::string_view line) {
 }
 
 void LoadPreviousSnapshot() {
-  std::string name = SnapshotName();
-  Check(OpenRead(PreviousSnapshot, name));
+  Check(OpenOwnRead(PreviousSnapshot, PreviousPath));
   FileTable.clear();
   ClearFileIndex();
   EntryCount = 0;
@@ -89,8 +115,14 @@ void LoadPreviousSnapshot() {
     Check(AtEnd(PreviousSnapshot, end));
     if (end) break;
     Check(ReadLine(PreviousSnapshot, line));
-    AddFileEntry(line.View());
+    if (IndexedRow(ColumnSlice(line.View(), 1, 12)) == 0) AddFileEntry(line.View());
   }
   Check(Close(PreviousSnapshot));
-  Check(DeleteFile(name));
+  if (PreviousPath != KeptSnapshotPath())
+    Check(RenameOwn(PreviousPath, KeptSnapshotPath()));
+}
+
+void KeepNewSnapshot() {
+  Check(RenameOwn(NewSnapshotPath(), SnapshotPath()));
+  Check(DeleteOwn(KeptSnapshotPath()));
 }

@@ -3,3 +3,6 @@
 
 void GetDate(int& year, int& month, int& day);
 void GetTime(int& hour, int& minute);
+
+// How long a run waits for another run in the same directory to end, in seconds.
+int RunLockWaitSeconds();

@@ -18,3 +18,5 @@ void GetTime(int& hour, int& minute) {
   hour = local.tm_hour;
   minute = local.tm_min;
 }
+
+int RunLockWaitSeconds() { return 600; }

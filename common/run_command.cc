@@ -12,13 +12,13 @@
 
 extern char** environ;
 
-void RunCommand(std::string_view tail) {
+int RunCommand(std::string_view tail) {
   const char* comspec = std::getenv("COMSPEC");
-  if (comspec == nullptr || *comspec == '\0') return;
+  if (comspec == nullptr || *comspec == '\0') return kNotStarted;
   // A host argument ends at its first NUL byte, so a tail holding one cannot be handed
   // over whole, and cut there it would be another command (a DIR without its
   // redirection). It runs nothing, as a program that cannot be started.
-  if (tail.find('\0') != std::string_view::npos) return;
+  if (tail.find('\0') != std::string_view::npos) return kNotStarted;
   // Taken as the environment holds it: a host path, whatever its length.
   std::string program(comspec);
   std::string argument(tail);
@@ -38,10 +38,15 @@ void RunCommand(std::string_view tail) {
   // Started directly, never through a shell: the tail is one argument, whole.
   int started = posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv, environ);
   posix_spawnattr_destroy(&attributes);
+  int result = kNotStarted;
   if (started == 0) {
-    int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    int status = 0;
+    pid_t waited;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (waited == pid && WIFEXITED(status)) result = WEXITSTATUS(status);
+    if (waited == pid && WIFSIGNALED(status)) result = 128 + WTERMSIG(status);
   }
   ConsoleAfterChild();
+  return result;
 }

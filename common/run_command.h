@@ -3,8 +3,13 @@
 
 #include <string_view>
 
+// What RunCommand gives when nothing was started.
+inline constexpr int kNotStarted = -1;
+
 // Starts the program named by the COMSPEC environment entry with the command tail as its
-// one argument, inherits environment and current directory, and waits for it. An empty
-// COMSPEC, or a tail holding a NUL byte (which no argument can carry), runs nothing.
-// Nothing about the outcome is looked at. The console is drawn before the program starts.
-void RunCommand(std::string_view tail);
+// one argument, inherits environment and current directory, and waits for it. Returns
+// the program's exit status (0 to 255), 128 plus the signal number when a signal ended
+// it, or kNotStarted when nothing ran: an empty COMSPEC, a program that cannot be
+// started, or a tail holding a NUL byte (which no argument can carry). The console is
+// drawn before the program starts.
+int RunCommand(std::string_view tail);

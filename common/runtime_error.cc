@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "console.h"
@@ -20,17 +21,21 @@ unsigned long FailurePosition(const std::source_location& site) {
   return (segment << 16) | (site.line() & 0xFFFF);
 }
 
-void RuntimeError(int error, std::source_location site) {
+void FailureReport(std::string_view text, int status) {
   ConsoleShutdown();
-  unsigned long position = FailurePosition(site);
-  char report[64];
-  int n = std::snprintf(report, sizeof report, "Runtime error %03d at %04lX:%04lX.\r\n",
-                        error, position >> 16, position & 0xFFFF);
+  std::string report(text);
+  report += "\r\n";
   // A standard output nobody reads any more must not turn the exit status into a signal.
   signal(SIGPIPE, SIG_IGN);
-  if (n > 0) {
-    ssize_t ignored = write(STDOUT_FILENO, report, static_cast<std::size_t>(n));
-    (void)ignored;
-  }
-  _exit(error);
+  ssize_t ignored = write(STDOUT_FILENO, report.data(), report.size());
+  (void)ignored;
+  _exit(status);
+}
+
+void RuntimeError(int error, std::source_location site) {
+  unsigned long position = FailurePosition(site);
+  char report[64];
+  std::snprintf(report, sizeof report, "Runtime error %03d at %04lX:%04lX.", error,
+                position >> 16, position & 0xFFFF);
+  FailureReport(report, error);
 }

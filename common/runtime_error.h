@@ -2,12 +2,17 @@
 #pragma once
 
 #include <source_location>
+#include <string_view>
 
 // Writes "Runtime error NNN at XXXX:YYYY." CR LF on standard output at the cursor
 // (the console drawn first, the terminal restored) and exits with status error. No file
 // is flushed. The position names the test site: each call site has its own.
 [[noreturn]] void RuntimeError(
     int error, std::source_location site = std::source_location::current());
+
+// Ends the program like RuntimeError, with text (one line, CR LF added) as its report
+// and status as its exit status: for the failures that are no failed file operation.
+[[noreturn]] void FailureReport(std::string_view text, int status);
 
 // The failure test that follows every file operation: error 0 goes on, any other
 // number ends the run through RuntimeError with this call site's position.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "dos_error.h"
@@ -218,4 +219,106 @@ bool FileExists(std::string_view name) {
   int fd = -1;
   if (OpenForReading(ResolvePath(name), fd) != kOk) return false;
   return close(fd) == 0;
+}
+
+namespace {
+
+// A host path ends at its first NUL byte, so a name holding one would name another
+// file (its first part): it names none.
+bool HoldsNul(const std::string& host_path) {
+  return host_path.find('\0') != std::string::npos;
+}
+
+// open(2) without following a last symbolic link, tried again when a signal cut it short.
+int OpenExact(const std::string& host_path, int flags, mode_t mode = 0) {
+  if (HoldsNul(host_path)) {
+    errno = ENOENT;
+    return -1;
+  }
+  int fd;
+  do {
+    fd = open(host_path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// The DOS error of a failed OpenExact: a symbolic link in the file's place is no file;
+// one that loops on the way is a path not found.
+int OwnFileError(const std::string& host_path) {
+  int host_errno = errno;
+  struct stat st;
+  if (host_errno == ELOOP && lstat(host_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    return kAccessDenied;
+  return DosErrorForPath(host_errno, host_path.c_str());
+}
+
+// Has what was written to the directory that holds host_path reach the disk.
+int SyncDirectoryOf(const std::string& host_path) {
+  std::size_t slash = host_path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  int result = fsync(fd) == 0 ? kOk : DosErrorFromErrno(errno);
+  close(fd);
+  return result;
+}
+
+}  // namespace
+
+int TestOwnFile(const std::string& host_path) {
+  int fd = OpenExact(host_path, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return OwnFileError(host_path);
+  struct stat st;
+  int result = kOk;
+  if (fstat(fd, &st) != 0)
+    result = DosErrorFromErrno(errno);
+  else if (!S_ISREG(st.st_mode))
+    result = kAccessDenied;
+  if (close(fd) != 0 && result == kOk) result = DosErrorFromErrno(errno);
+  return result;
+}
+
+int OpenOwnRead(TextFile& file, const std::string& host_path) {
+  int fd = OpenExact(host_path, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return OwnFileError(host_path);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+    close(fd);
+    return kAccessDenied;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  Reset(file, fd, false);
+  return kOk;
+}
+
+int CreateOwn(TextFile& file, const std::string& host_path) {
+  if (int e = DeleteOwn(host_path)) return e;
+  int fd = OpenExact(host_path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd < 0) return DosErrorForPath(errno, host_path.c_str());
+  Reset(file, fd, true);
+  return kOk;
+}
+
+int CloseSynced(TextFile& file) {
+  int result = Flush(file);
+  if (result == kOk && fsync(file.Fd) != 0) result = DosErrorFromErrno(errno);
+  if (close(file.Fd) != 0 && result == kOk) result = DosErrorFromErrno(errno);
+  file.Fd = -1;
+  return result;
+}
+
+int RenameOwn(const std::string& from, const std::string& to) {
+  if (HoldsNul(from) || HoldsNul(to)) return kPathNotFound;
+  // A read-only file is not moved, as it is not deleted.
+  struct stat st;
+  if (lstat(from.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ReadOnly(st))
+    return kAccessDenied;
+  if (rename(from.c_str(), to.c_str()) != 0) return DosErrorForPath(errno, from.c_str());
+  return SyncDirectoryOf(to);
+}
+
+int DeleteOwn(const std::string& host_path) {
+  if (HoldsNul(host_path)) return kPathNotFound;
+  if (unlink(host_path.c_str()) == 0 || errno == ENOENT) return kOk;
+  return DosErrorFromErrno(errno);
 }

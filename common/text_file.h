@@ -58,3 +58,29 @@ int DeleteFile(std::string_view name);
 // True when name is not empty and names a file that can be opened for reading and closed
 // again; a directory, a missing path or any error gives false and leaves no trace.
 bool FileExists(std::string_view name);
+
+// The files a program keeps for itself, named by host paths taken exactly as given (no
+// case folding, a symbolic link is not followed), so that a file someone else put under
+// a name that folds to the same one is never read, written or deleted through them.
+
+// 0 when host_path names a file that can be opened for reading; 2 when there is no such
+// file, 3 when a directory on the way is missing; what is no file gives 5; any other
+// error its DOS number (4 for too many open files, 162 for an I/O error, ...).
+int TestOwnFile(const std::string& host_path);
+
+// Opens host_path for reading; it must be a regular file owned by this user, else 5.
+int OpenOwnRead(TextFile& file, const std::string& host_path);
+
+// Creates host_path as a new file of this user's own (mode 0644 before the umask):
+// whatever had that name before is removed first, never written through.
+int CreateOwn(TextFile& file, const std::string& host_path);
+
+// Writes out what is buffered, has the file reach the disk (fsync) and closes it.
+int CloseSynced(TextFile& file);
+
+// Renames from to to (an existing to is replaced at once) and has the directory entry
+// reach the disk. Both lie in the same directory.
+int RenameOwn(const std::string& from, const std::string& to);
+
+// Deletes host_path; a missing file is no failure.
+int DeleteOwn(const std::string& host_path);

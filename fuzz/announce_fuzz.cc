@@ -116,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteFile("W/PROCLAM.DAT", previous);
   WriteFile("W/NEW.DAT", current);
   try {
+    Require(FindPreviousSnapshot(), "the previous snapshot is found");
     LoadPreviousSnapshot();
     Require(OpenRead(gSnapshot, "W/NEW.DAT") == 0, "open the new snapshot");
     Require(CreateWrite(gMessages, "FILEMESS.UTI") == 0, "create FILEMESS.UTI");

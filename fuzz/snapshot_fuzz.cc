@@ -1,8 +1,8 @@
-// The snapshot over a crafted listing (the input as it is): TakeSnapshot reads
-// PROCLAM.DIR (no command interpreter runs, COMSPEC being unset) and writes PROCLAM.DAT
-// exactly as the listing rules say; LoadPreviousSnapshot reads the same bytes as a
-// previous snapshot into the file table, one row per line, and FindEntry finds the first
-// row with a name.
+// The snapshot over a crafted listing (the input as it is): the snapshot's part after
+// the listing reads PROCLAM.DIR and writes the new snapshot exactly as the listing rules
+// say; LoadPreviousSnapshot reads the same bytes as a previous snapshot into the file
+// table, one row for the first line with each name, moves it aside, and FindEntry finds
+// the first line with a name.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -71,49 +72,57 @@ void CheckTakeSnapshot(const std::string& bytes) {
   WriteFile("PROCLAM.DIR", bytes);
   LeadChar = ' ';
   try {
-    TakeSnapshot();
+    SnapshotFromListing();
   } catch (const FuzzFailure&) {
-    Require(false, "TakeSnapshot failed on a readable listing");
+    Require(false, "the snapshot failed on a readable listing");
   }
   Require(!Exists("PROCLAM.DIR"), "the listing is deleted");
-  Require(ReadFile("W/PROCLAM.DAT") == ReferenceSnapshot(TextContent(bytes)),
+  Require(ReadFile("W/.PROCLAM.NEW") == ReferenceSnapshot(TextContent(bytes)),
           "the snapshot's lines");
 }
 
 void CheckLoadPreviousSnapshot(const std::string& bytes) {
   WriteFile("W/PROCLAM.DAT", bytes);
   try {
+    Require(FindPreviousSnapshot(), "the previous snapshot is found");
     LoadPreviousSnapshot();
   } catch (const FuzzFailure&) {
     Require(false, "LoadPreviousSnapshot failed on a readable snapshot");
   }
-  Require(!Exists("W/PROCLAM.DAT"), "the previous snapshot is deleted");
+  Require(!Exists("W/PROCLAM.DAT"), "the previous snapshot is moved aside");
+  Require(ReadFile("W/.PROCLAM.OLD") == bytes, "and kept as it was");
   std::vector<std::string> lines = TextLines(TextContent(bytes));
-  Require(EntryCount == static_cast<std::int32_t>(lines.size()), "one row per line");
-  Require(FileTable.size() == lines.size(), "the table's size");
-  for (std::size_t i = 0; i < lines.size(); ++i) {
+  // The first line with each name, in file order.
+  std::vector<std::string> firsts;
+  std::set<std::string> names;
+  for (const std::string& line : lines)
+    if (names.insert(Slice(line, 1, 12)).second) firsts.push_back(line);
+  Require(EntryCount == static_cast<std::int32_t>(firsts.size()), "one row per name");
+  Require(FileTable.size() == firsts.size(), "the table's size");
+  for (std::size_t i = 0; i < firsts.size(); ++i) {
     const FileEntry& row = FileTable[i];
-    Require(row.Name.View() == Slice(lines[i], 1, 12), "Name is columns 1-12");
-    Require(row.Size.View() == Slice(lines[i], 13, 21), "Size is columns 13-21");
-    Require(row.Date.View() == Slice(lines[i], 22, 31), "Date is columns 22-31");
+    Require(row.Name.View() == Slice(firsts[i], 1, 12), "Name is columns 1-12");
+    Require(row.Size.View() == Slice(firsts[i], 13, 21), "Size is columns 13-21");
+    Require(row.Date.View() == Slice(firsts[i], 22, 31), "Date is columns 22-31");
+  }
+  for (const std::string& line : lines) {
     std::int32_t found = 0;
-    Require(FindEntry(lines[i], found), "a loaded line is found");
-    std::size_t first = 0;
-    while (FileTable[first].Name.View() != row.Name.View()) ++first;
-    Require(found == static_cast<std::int32_t>(first + 1), "the first row with the name");
+    Require(FindEntry(line, found), "a loaded line is found");
+    Require(found >= 1 && static_cast<std::size_t>(found) <= firsts.size() &&
+                Slice(firsts[static_cast<std::size_t>(found - 1)], 1, 12) ==
+                    Slice(line, 1, 12),
+            "the row of the first line with the name");
   }
   std::int32_t none = 0;
   std::string unknown = "\x01unknown\x02";
-  bool listed = false;
-  for (const std::string& line : lines) listed |= Slice(line, 1, 12) == unknown;
-  Require(FindEntry(unknown, none) == listed, "a name not loaded is not found");
+  Require(FindEntry(unknown, none) == (names.count(unknown) != 0),
+          "a name not loaded is not found");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   EnterScratchDirectory("snapshot-fuzz");
-  unsetenv("COMSPEC");
   StoreText(AnnouncerConfig.FilerPath, "W");
   return 0;
 }

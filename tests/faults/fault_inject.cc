@@ -3,7 +3,16 @@
 // crowded process would, and leaves every other call alone. Test-only.
 //
 //   FAULT_FILE   base name of the file (as the program names it when it opens it)
-//   FAULT_OP     open | read | write | close | unlink | limit | statvfs | readdir
+//   FAULT_OP     open | read | write | close | unlink | rename | fsync | limit | statvfs
+//   |
+//                readdir | signal | crash
+//                (rename: a rename whose source is the file fails; fsync: an fsync or
+//                fdatasync of the file fails;
+//                crash: counts the calls this library sees, of every kind, and at the
+//                FAULT_AFTER-th one, before it is made, kills with SIGKILL the process
+//                alone (FAULT_FILE "self") or its whole process group (FAULT_FILE
+//                "tree"); for "tree" the programs it starts carry the library and count
+//                on, in the 8-byte counter file FAULT_COUNTER that all of them share)
 //                (statvfs: every free-space query fails, whatever FAULT_FILE says;
 //                readdir: every directory read fails once FAULT_AFTER entries have
 //                been read in the process, whatever FAULT_FILE says;
@@ -14,9 +23,11 @@
 //                descriptors in use, so that the kernel refuses the next open with
 //                "too many open files"; programs started earlier keep their limit)
 //   FAULT_ERRNO  ENOSPC, EIO, EMFILE, EACCES, EROFS, ENOENT (or a number)
-//   FAULT_SKIP   opens (or deletes) of the file that pass untouched before the fault is
+//   FAULT_SKIP   opens (deletes, renames) of the file that pass untouched before the
+//   fault is
 //                armed; 0 when unset
-//   FAULT_TIMES  open and unlink: how many calls fail before they pass again; 0 (unset):
+//   FAULT_TIMES  open, unlink and rename: how many calls fail before they pass again; 0
+//   (unset):
 //                every call from then on
 //   FAULT_AFTER  read and write: bytes that still pass on each armed descriptor before
 //                the calls fail; a call that crosses the mark passes its part first,
@@ -33,6 +44,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdarg.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
@@ -54,7 +67,10 @@ enum FaultOp {
   kLimit,
   kStatvfs,
   kReaddir,
-  kSignal
+  kSignal,
+  kRename,
+  kFsync,
+  kCrash
 };
 
 constexpr int kMaxFd = 1024;
@@ -66,8 +82,11 @@ struct FaultPlan {
   long Skip = 0;
   long Times = 0;
   long long After = 0;
-  long Opens = 0;    // matching opens seen
-  long Unlinks = 0;  // matching deletes seen
+  long Opens = 0;              // matching opens seen
+  long Unlinks = 0;            // matching deletes seen
+  long Renames = 0;            // matching renames seen
+  bool WholeTree = false;      // crash: the process group, not the process alone
+  long long* Calls = nullptr;  // crash: the shared count of calls
 };
 
 FaultPlan Plan;
@@ -98,7 +117,15 @@ FaultOp OpByName(const char* name) {
   if (std::strcmp(name, "statvfs") == 0) return kStatvfs;
   if (std::strcmp(name, "readdir") == 0) return kReaddir;
   if (std::strcmp(name, "signal") == 0) return kSignal;
+  if (std::strcmp(name, "rename") == 0) return kRename;
+  if (std::strcmp(name, "fsync") == 0) return kFsync;
+  if (std::strcmp(name, "crash") == 0) return kCrash;
   return kNone;
+}
+
+template <typename F>
+F Next(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
 __attribute__((constructor)) void TakePlan() {
@@ -116,10 +143,36 @@ __attribute__((constructor)) void TakePlan() {
     Plan.After = after != nullptr ? std::atoll(after) : 0;
     Plan.Times = times != nullptr ? std::atol(times) : 0;
   }
-  static const char* const kVariables[] = {"FAULT_FILE", "FAULT_OP",    "FAULT_ERRNO",
-                                           "FAULT_SKIP", "FAULT_AFTER", "FAULT_TIMES",
-                                           "LD_PRELOAD"};
+  if (Plan.Op == kCrash) {
+    Plan.WholeTree = std::strcmp(Plan.File, "tree") == 0;
+    const char* counter = std::getenv("FAULT_COUNTER");
+    int fd = counter != nullptr ? Next<int (*)(const char*, int, ...)>("open")(
+                                      counter, O_RDWR | O_CLOEXEC)
+                                : -1;
+    void* shared = fd >= 0 ? mmap(nullptr, sizeof(long long), PROT_READ | PROT_WRITE,
+                                  MAP_SHARED, fd, 0)
+                           : MAP_FAILED;
+    if (fd >= 0) Next<int (*)(int)>("close")(fd);
+    if (shared == MAP_FAILED) {
+      Plan.Op = kNone;
+    } else {
+      Plan.Calls = static_cast<long long*>(shared);
+      // The programs started from here carry the library and count on.
+      if (Plan.WholeTree) return;
+    }
+  }
+  static const char* const kVariables[] = {"FAULT_FILE",    "FAULT_OP",    "FAULT_ERRNO",
+                                           "FAULT_SKIP",    "FAULT_AFTER", "FAULT_TIMES",
+                                           "FAULT_COUNTER", "LD_PRELOAD"};
   for (const char* name : kVariables) unsetenv(name);
+}
+
+// crash: counts one call and kills at the chosen one.
+void Count() {
+  if (Plan.Op != kCrash) return;
+  if (__atomic_add_fetch(Plan.Calls, 1, __ATOMIC_SEQ_CST) != Plan.After) return;
+  if (Plan.WholeTree) kill(0, SIGKILL);
+  raise(SIGKILL);
 }
 
 bool NamesTheFile(const char* path) {
@@ -127,11 +180,6 @@ bool NamesTheFile(const char* path) {
   const char* base = std::strrchr(path, '/');
   base = base != nullptr ? base + 1 : path;
   return std::strcmp(base, Plan.File) == 0;
-}
-
-template <typename F>
-F Next(const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
 // Whether the count-th matching call (from 1) of an open or a delete fails.
@@ -191,6 +239,7 @@ using OpenFn = int (*)(const char*, int, ...);
 using OpenAtFn = int (*)(int, const char*, int, ...);
 
 int DoOpen(const char* name, const char* path, int flags, mode_t mode) {
+  Count();
   bool arm;
   if (OpenFails(path, arm)) {
     errno = Plan.Errno;
@@ -200,6 +249,7 @@ int DoOpen(const char* name, const char* path, int flags, mode_t mode) {
 }
 
 int DoOpenAt(const char* name, int dir, const char* path, int flags, mode_t mode) {
+  Count();
   bool arm;
   if (OpenFails(path, arm)) {
     errno = Plan.Errno;
@@ -270,6 +320,7 @@ int dup3(int old_fd, int new_fd, int flags) {
 
 ssize_t read(int fd, void* buffer, size_t count) {
   static auto next = Next<ssize_t (*)(int, void*, size_t)>("read");
+  Count();
   if (IsArmed(fd, kRead) && count > 0) {
     size_t allowed = Allowance(fd, count);
     if (allowed == 0) {
@@ -285,6 +336,7 @@ ssize_t read(int fd, void* buffer, size_t count) {
 
 ssize_t write(int fd, const void* buffer, size_t count) {
   static auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  Count();
   if (IsArmed(fd, kSignal)) {
     Armed[fd] = false;
     Plan.Op = kNone;
@@ -305,6 +357,7 @@ ssize_t write(int fd, const void* buffer, size_t count) {
 
 int close(int fd) {
   static auto next = Next<int (*)(int)>("close");
+  Count();
   bool fails = IsArmed(fd, kClose);
   if (fd >= 0 && fd < kMaxFd) Armed[fd] = false;
   int result = next(fd);
@@ -318,6 +371,7 @@ int close(int fd) {
 
 int unlink(const char* path) {
   static auto next = Next<int (*)(const char*)>("unlink");
+  Count();
   if (Plan.Op == kUnlink && NamesTheFile(path) && CallFails(++Plan.Unlinks)) {
     errno = Plan.Errno;
     return -1;
@@ -327,6 +381,7 @@ int unlink(const char* path) {
 
 int unlinkat(int dir, const char* path, int flags) {
   static auto next = Next<int (*)(int, const char*, int)>("unlinkat");
+  Count();
   if (Plan.Op == kUnlink && NamesTheFile(path) && CallFails(++Plan.Unlinks)) {
     errno = Plan.Errno;
     return -1;
@@ -357,6 +412,7 @@ static long long EntriesRead = 0;
 
 dirent* readdir(DIR* dir) {
   static auto next = Next<dirent* (*)(DIR*)>("readdir");
+  Count();
   if (Plan.Op == kReaddir && EntriesRead >= Plan.After) {
     errno = Plan.Errno;
     return nullptr;
@@ -367,12 +423,71 @@ dirent* readdir(DIR* dir) {
 
 dirent64* readdir64(DIR* dir) {
   static auto next = Next<dirent64* (*)(DIR*)>("readdir64");
+  Count();
   if (Plan.Op == kReaddir && EntriesRead >= Plan.After) {
     errno = Plan.Errno;
     return nullptr;
   }
   ++EntriesRead;
   return next(dir);
+}
+
+int rename(const char* from, const char* to) {
+  static auto next = Next<int (*)(const char*, const char*)>("rename");
+  Count();
+  if (Plan.Op == kRename && NamesTheFile(from) && CallFails(++Plan.Renames)) {
+    errno = Plan.Errno;
+    return -1;
+  }
+  return next(from, to);
+}
+
+int renameat(int from_dir, const char* from, int to_dir, const char* to) {
+  static auto next = Next<int (*)(int, const char*, int, const char*)>("renameat");
+  Count();
+  if (Plan.Op == kRename && NamesTheFile(from) && CallFails(++Plan.Renames)) {
+    errno = Plan.Errno;
+    return -1;
+  }
+  return next(from_dir, from, to_dir, to);
+}
+
+int link(const char* from, const char* to) {
+  static auto next = Next<int (*)(const char*, const char*)>("link");
+  Count();
+  return next(from, to);
+}
+
+int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+  static auto next = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
+  Count();
+  return next(from_dir, from, to_dir, to, flags);
+}
+
+int fsync(int fd) {
+  static auto next = Next<int (*)(int)>("fsync");
+  Count();
+  if (IsArmed(fd, kFsync)) {
+    errno = Plan.Errno;
+    return -1;
+  }
+  return next(fd);
+}
+
+int fdatasync(int fd) {
+  static auto next = Next<int (*)(int)>("fdatasync");
+  Count();
+  if (IsArmed(fd, kFsync)) {
+    errno = Plan.Errno;
+    return -1;
+  }
+  return next(fd);
+}
+
+int flock(int fd, int operation) {
+  static auto next = Next<int (*)(int, int)>("flock");
+  Count();
+  return next(fd, operation);
 }
 
 }  // extern "C"

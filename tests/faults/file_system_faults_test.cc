@@ -52,7 +52,7 @@ void SetUpManyNewFiles(const Workspace& ws) {
   ws.Write("HIGHNUM.TXT", "41\r\n");
 }
 
-TEST(FullTmpfs, MessageFileKeepsTheBlocksThatFitAndNothingIsAnnouncedTwice) {
+TEST(FullTmpfs, MessageFileKeepsTheBlocksThatFitAndTheNextRunPostsAll) {
   Workspace reference = MakeWorkspace("FullTmpfsReference");
   SetUpManyNewFiles(reference);
   ASSERT_EQ(RunRecorded(reference), 0);
@@ -70,14 +70,19 @@ TEST(FullTmpfs, MessageFileKeepsTheBlocksThatFitAndNothingIsAnnouncedTwice) {
   EXPECT_EQ(RunRecorded(ws), 101);
   ExpectFailureReport(ws, 101);
   EXPECT_EQ(ReadFileBytes(disk + "/FILEMESS.UTI"), complete.substr(0, 4096));
-  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), CrLf(ManyNewFiles()));
+  EXPECT_FALSE(ws.Exists("FILES/PROCLAM.DAT"));
+  EXPECT_EQ(ws.Read("FILES/.PROCLAM.OLD"), "");
   EXPECT_EQ(ws.Read("CALLS.LOG"), kHighCall + kDirCall);
   EXPECT_FALSE(ws.Exists("PROCLAM.DIR"));
 
+  // FILEMESS.UTI on a disk with room: the next run posts all forty.
+  std::filesystem::remove(ws.Path("FILEMESS.UTI"));
   std::filesystem::remove(ws.Path("CALLS.LOG"));
   EXPECT_EQ(RunRecorded(ws), 0);
-  EXPECT_EQ(ReadFileBytes(disk + "/FILEMESS.UTI"), "");
-  EXPECT_EQ(ws.Read("CALLS.LOG"), kHighCall + kDirCall);
+  EXPECT_EQ(ws.Read("FILEMESS.UTI"), complete);
+  EXPECT_EQ(ws.Read("CALLS.LOG"),
+            kHighCall + kDirCall + "COMSPEC [/C U\\UTIIMPRT M.DEF FILEMESS.UTI]\n");
+  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), CrLf(ManyNewFiles()));
   umount2(disk.c_str(), MNT_DETACH);
 }
 

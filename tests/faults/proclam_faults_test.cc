@@ -87,7 +87,9 @@ enum Tweak {
   kStaleListing,            // COMSPEC empty, a PROCLAM.DIR of an earlier run is there
 };
 
-enum Snap { kPreviousSnap, kNoSnap, kNewSnap, kNewSnapPrefix, kSnapNotChecked };
+// PROCLAM.DAT afterwards: the previous snapshot in place; moved aside by a later run
+// that did not end, and still the baseline of the next run; none; the new snapshot.
+enum Snap { kPreviousSnap, kKeptSnap, kNoSnap, kNewSnap, kSnapNotChecked };
 enum Mess { kOldMess, kEmptyMess, kMessPrefix, kMessFlushed, kAllMess };
 enum Calls { kNoCalls, kDirOnly, kHighOnly, kHighAndDir, kAllCalls };
 
@@ -96,17 +98,20 @@ struct FaultCase {
   bool FirstRun;
   Fault Injected;
   Tweak Change;
-  int Error;           // exit status and error number of the report; 0: a normal end
-  Snap Snapshot;       // PROCLAM.DAT afterwards
-  long SnapshotBytes;  // kNewSnapPrefix: how many bytes of the new snapshot
-  Mess Messages;       // FILEMESS.UTI afterwards
-  long MessageBytes;   // kMessPrefix: bytes of the complete file; kMessFlushed: the
-                       // messages handed to the buffer, of which whole 128-byte
-                       // blocks remain
-  Calls Called;        // the outside programs that ran
-  bool ListingLeft;    // PROCLAM.DIR stays in the current directory
-  int NextMessages;    // messages of the next run without the fault; -1: not run
+  int Error;          // exit status and error number of the report; 0: a normal end
+  Snap Snapshot;      // PROCLAM.DAT afterwards
+  Mess Messages;      // FILEMESS.UTI afterwards
+  long MessageBytes;  // kMessPrefix: bytes of the complete file; kMessFlushed: the
+                      // messages handed to the buffer, of which whole 128-byte
+                      // blocks remain
+  Calls Called;       // the outside programs that ran
+  bool ListingLeft;   // PROCLAM.DIR stays in the current directory
+  int NextMessages;   // messages of the next run without the fault; -1: not run
+  const char* Report = nullptr;  // Error 1: the report line (without CR LF)
 };
+
+const char* const kListingFailed =
+    "Listing failed (status 1): nothing announced, the next run tries again.";
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.Name; }
 
@@ -184,16 +189,17 @@ void ExpectLeftOnDisk(const Workspace& ws, const FaultCase& c) {
     case kPreviousSnap:
       EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), CrLf(kPrevious));
       break;
+    case kKeptSnap:
+      EXPECT_FALSE(ws.Exists("FILES/PROCLAM.DAT"));
+      EXPECT_EQ(ws.Read("FILES/.PROCLAM.OLD"), CrLf(kPrevious));
+      break;
     case kNoSnap:
       EXPECT_FALSE(ws.Exists("FILES/PROCLAM.DAT"));
+      EXPECT_FALSE(ws.Exists("FILES/.PROCLAM.OLD"));
       break;
     case kNewSnap:
       EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), kNewSnapshot);
-      break;
-    case kNewSnapPrefix:
-      EXPECT_TRUE(ws.Exists("FILES/PROCLAM.DAT"));
-      EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"),
-                kNewSnapshot.substr(0, static_cast<std::size_t>(c.SnapshotBytes)));
+      EXPECT_FALSE(ws.Exists("FILES/.PROCLAM.OLD"));
       break;
     case kSnapNotChecked:
       break;
@@ -235,7 +241,9 @@ TEST_P(ProclamFault, ReportStatusAndFilesLeft) {
   Apply(ws, c.Change, comspec);
 
   EXPECT_EQ(RunFaulty(ws, c.Injected, comspec), c.Error);
-  if (c.Error != 0)
+  if (c.Report != nullptr)
+    EXPECT_EQ(ReadFileBytes(ws.Stdout), std::string(c.Report) + "\r\n");
+  else if (c.Error != 0)
     ExpectFailureReport(ws, c.Error);
   else
     EXPECT_EQ(ReadFileBytes(ws.Stdout), "");
@@ -249,6 +257,8 @@ TEST_P(ProclamFault, ReportStatusAndFilesLeft) {
   EXPECT_EQ(MessagesOf(ws.Read("FILEMESS.UTI")).size(),
             static_cast<std::size_t>(c.NextMessages));
   EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), kNewSnapshot);
+  EXPECT_FALSE(ws.Exists("FILES/.PROCLAM.OLD"));
+  EXPECT_FALSE(ws.Exists("FILES/.PROCLAM.NEW"));
 }
 
 Fault On(const char* file, const char* op, const char* error, long skip = 0,
@@ -261,10 +271,10 @@ Fault Once(const char* file, const char* op, const char* error, long skip = 0) {
 }
 
 // Opens of PROCLAM.DAT in a later run: the existence test, the load of the previous
-// snapshot, the creation of the new one, the open of the new one for the changes.
+// snapshot. Opens of the new snapshot: its creation, its reading for the changes.
 constexpr long kLoadOpen = 1;
-constexpr long kCreateOpen = 2;
-constexpr long kWalkOpen = 3;
+constexpr long kWalkOpen = 1;
+constexpr const char* kNew = ".PROCLAM.NEW";
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
@@ -272,164 +282,184 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // PROCLAM.DEF that cannot be opened counts as missing: the help text.
         FaultCase{"ConfigOpenDenied", false, On("PROCLAM.DEF", "open", "EACCES"),
-                  kNoTweak, 0, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, -1},
+                  kNoTweak, 0, kPreviousSnap, kOldMess, 0, kNoCalls, false, -1},
         FaultCase{"ConfigNoDescriptorLeft", false, On("PROCLAM.DEF", "open", "EMFILE"),
-                  kNoTweak, 0, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, -1},
+                  kNoTweak, 0, kPreviousSnap, kOldMess, 0, kNoCalls, false, -1},
         // Reading PROCLAM.DEF fails: nothing changed.
         FaultCase{"ConfigReadIoError", false, On("PROCLAM.DEF", "read", "EIO"),
-                  kNoTweak, 162, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, kMessageCount},
+                  kNoTweak, 162, kPreviousSnap, kOldMess, 0, kNoCalls, false, kMessageCount},
         FaultCase{"ConfigReadIoErrorInLine2", false, On("PROCLAM.DEF", "read", "EIO", 0, 8),
-                  kNoTweak, 162, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, kMessageCount},
+                  kNoTweak, 162, kPreviousSnap, kOldMess, 0, kNoCalls, false, kMessageCount},
         FaultCase{"ConfigKernelIoError", false, {}, kConfigIsKernelMemory, 162,
-                  kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, -1},
+                  kPreviousSnap, kOldMess, 0, kNoCalls, false, -1},
         FaultCase{"ConfigOpenAfterExistenceTestNoDescriptor", false,
-                  On("PROCLAM.DEF", "open", "EMFILE", 1), kNoTweak, 4, kPreviousSnap, 0,
+                  On("PROCLAM.DEF", "open", "EMFILE", 1), kNoTweak, 4, kPreviousSnap,
                   kOldMess, 0, kNoCalls, false, kMessageCount},
         FaultCase{"ConfigOpenAfterExistenceTestGone", false,
-                  Once("PROCLAM.DEF", "open", "ENOENT", 1), kNoTweak, 2, kPreviousSnap, 0,
+                  Once("PROCLAM.DEF", "open", "ENOENT", 1), kNoTweak, 2, kPreviousSnap,
                   kOldMess, 0, kNoCalls, false, kMessageCount},
         FaultCase{"ConfigCloseIoError", false, On("PROCLAM.DEF", "close", "EIO", 1),
-                  kNoTweak, 162, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, kMessageCount},
+                  kNoTweak, 162, kPreviousSnap, kOldMess, 0, kNoCalls, false, kMessageCount},
         // FILEMESS.UTI cannot be created: nothing changed.
         FaultCase{"MessageFileReadOnly", false, {}, kMessageFileReadOnly, 5,
-                  kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, -1},
-        FaultCase{"MessageFileReadOnlyFileSystem", false, On("FILEMESS.UTI", "open", "EROFS"), kNoTweak, 5, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, kMessageCount},
-        FaultCase{"MessageFileDirectoryDenied", false, On("FILEMESS.UTI", "open", "EACCES"), kNoTweak, 5, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, kMessageCount},
+                  kPreviousSnap, kOldMess, 0, kNoCalls, false, -1},
+        FaultCase{"MessageFileReadOnlyFileSystem", false, On("FILEMESS.UTI", "open", "EROFS"), kNoTweak, 5, kPreviousSnap, kOldMess, 0, kNoCalls, false, kMessageCount},
+        FaultCase{"MessageFileDirectoryDenied", false, On("FILEMESS.UTI", "open", "EACCES"), kNoTweak, 5, kPreviousSnap, kOldMess, 0, kNoCalls, false, kMessageCount},
         FaultCase{"MessageFileNoDescriptor", false, On("FILEMESS.UTI", "open", "EMFILE"),
-                  kNoTweak, 4, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, kMessageCount},
-        FaultCase{"MessageFileNoRoomInDirectory", false, On("FILEMESS.UTI", "open", "ENOSPC"), kNoTweak, 101, kPreviousSnap, 0, kOldMess, 0, kNoCalls, false, kMessageCount},
+                  kNoTweak, 4, kPreviousSnap, kOldMess, 0, kNoCalls, false, kMessageCount},
+        FaultCase{"MessageFileNoRoomInDirectory", false, On("FILEMESS.UTI", "open", "ENOSPC"), kNoTweak, 101, kPreviousSnap, kOldMess, 0, kNoCalls, false, kMessageCount},
         // The HIGH step fails: FILEMESS.UTI empty, the previous snapshot untouched, so
         // the next run finds every change again.
         FaultCase{"HighNumOpenDenied", false, On("HIGHNUM.TXT", "open", "EACCES"),
-                  kNoTweak, 5, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false, kMessageCount},
+                  kNoTweak, 5, kPreviousSnap, kEmptyMess, 0, kHighOnly, false, kMessageCount},
         FaultCase{"HighNumNoDescriptor", false, On("HIGHNUM.TXT", "open", "EMFILE"),
-                  kNoTweak, 4, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false, kMessageCount},
+                  kNoTweak, 4, kPreviousSnap, kEmptyMess, 0, kHighOnly, false, kMessageCount},
         FaultCase{"HighNumReadIoError", false, On("HIGHNUM.TXT", "read", "EIO"), kNoTweak,
-                  162, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false, kMessageCount},
-        FaultCase{"HighNumReadIoErrorInNumber", false, On("HIGHNUM.TXT", "read", "EIO", 0, 1), kNoTweak, 162, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false,
+                  162, kPreviousSnap, kEmptyMess, 0, kHighOnly, false, kMessageCount},
+        FaultCase{"HighNumReadIoErrorInNumber", false, On("HIGHNUM.TXT", "read", "EIO", 0, 1), kNoTweak, 162, kPreviousSnap, kEmptyMess, 0, kHighOnly, false,
                   kMessageCount},
         FaultCase{"HighNumKernelIoError", false, {}, kHighNumIsKernelMemory, 162,
-                  kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false, -1},
+                  kPreviousSnap, kEmptyMess, 0, kHighOnly, false, -1},
         FaultCase{"HighNumCloseIoError", false, On("HIGHNUM.TXT", "close", "EIO"),
-                  kNoTweak, 162, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false,
+                  kNoTweak, 162, kPreviousSnap, kEmptyMess, 0, kHighOnly, false,
                   kMessageCount},
-        // A snapshot that cannot be opened for the existence test counts as missing: the
-        // run is a first run, replaces the snapshot and announces nothing.
+        // A transient error testing for the snapshot is a failure, not a first run: the
+        // snapshot stays and the next run announces every change. Only "no such file"
+        // makes a first run, and an interrupted test is made again.
         FaultCase{"PreviousExistenceTestIoError", false, Once("PROCLAM.DAT", "open", "EIO"),
-                  kNoTweak, 0, kNewSnap, 0, kEmptyMess, 0, kDirOnly, false, 0},
-        // Loading the previous snapshot fails before it is deleted: it stays.
+                  kNoTweak, 162, kPreviousSnap, kEmptyMess, 0, kNoCalls, false, kMessageCount},
+        FaultCase{"PreviousExistenceTestNoDescriptor", false,
+                  Once("PROCLAM.DAT", "open", "EMFILE"), kNoTweak, 4, kPreviousSnap,
+                  kEmptyMess, 0, kNoCalls, false, kMessageCount},
+        FaultCase{"PreviousExistenceTestSystemFileTableFull", false,
+                  Once("PROCLAM.DAT", "open", "ENFILE"), kNoTweak, 4, kPreviousSnap,
+                  kEmptyMess, 0, kNoCalls, false, kMessageCount},
+        FaultCase{"PreviousExistenceTestDenied", false, Once("PROCLAM.DAT", "open", "EACCES"),
+                  kNoTweak, 5, kPreviousSnap, kEmptyMess, 0, kNoCalls, false, kMessageCount},
+        FaultCase{"PreviousExistenceTestInterrupted", false,
+                  Once("PROCLAM.DAT", "open", "4"), kNoTweak, 0, kNewSnap, kAllMess, 0,
+                  kAllCalls, false, 0},
+        // Loading the previous snapshot fails before it is moved aside: it stays.
         FaultCase{"PreviousOpenNoDescriptor", false,
                   On("PROCLAM.DAT", "open", "EMFILE", kLoadOpen), kNoTweak, 4,
-                  kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false, kMessageCount},
-        FaultCase{"PreviousReadIoError", false, On("PROCLAM.DAT", "read", "EIO", kLoadOpen), kNoTweak, 162, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false,
+                  kPreviousSnap, kEmptyMess, 0, kHighOnly, false, kMessageCount},
+        FaultCase{"PreviousReadIoError", false, On("PROCLAM.DAT", "read", "EIO", kLoadOpen), kNoTweak, 162, kPreviousSnap, kEmptyMess, 0, kHighOnly, false,
                   kMessageCount},
         FaultCase{"PreviousReadIoErrorInLine2", false,
                   On("PROCLAM.DAT", "read", "EIO", kLoadOpen, 50), kNoTweak, 162,
-                  kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false, kMessageCount},
+                  kPreviousSnap, kEmptyMess, 0, kHighOnly, false, kMessageCount},
         // The end test after the first line fails.
         FaultCase{"PreviousEndTestIoError", false,
                   On("PROCLAM.DAT", "read", "EIO", kLoadOpen, 41), kNoTweak, 162, kPreviousSnap,
-                  0, kEmptyMess, 0, kHighOnly, false, kMessageCount},
-        FaultCase{"PreviousKernelIoError", false, {}, kPreviousIsKernelMemory, 162,
-                  kSnapNotChecked, 0, kEmptyMess, 0, kHighOnly, false, -1},
-        FaultCase{"PreviousCloseIoError", false, On("PROCLAM.DAT", "close", "EIO", kLoadOpen), kNoTweak, 162, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false,
-                  kMessageCount},
-        FaultCase{"PreviousDeleteIoError", false, On("PROCLAM.DAT", "unlink", "EIO"),
-                  kNoTweak, 162, kPreviousSnap, 0, kEmptyMess, 0, kHighOnly, false,
-                  kMessageCount},
-        FaultCase{"PreviousDeleteReadOnlyFileSystem", false,
-                  On("PROCLAM.DAT", "unlink", "EROFS"), kNoTweak, 5, kPreviousSnap, 0,
                   kEmptyMess, 0, kHighOnly, false, kMessageCount},
-        // After the delete and before the new snapshot exists: no snapshot, and the next
-        // run is a first run that announces nothing.
-        FaultCase{"NoComspecLaterRun", false, {}, kNoComspec, 2, kNoSnap, 0, kEmptyMess,
-                  0, kNoCalls, false, 0},
-        FaultCase{"ComspecNamesNoProgram", false, {}, kComspecNamesNothing, 2, kNoSnap, 0,
-                  kEmptyMess, 0, kNoCalls, false, 0},
-        FaultCase{"ListingIsDirectory", false, {}, kListingIsDirectory, 5, kNoSnap, 0,
-                  kEmptyMess, 0, kHighAndDir, true, -1},
+        // A symbolic link is no snapshot of the announcer's own.
+        FaultCase{"PreviousIsSymbolicLink", false, {}, kPreviousIsKernelMemory, 5,
+                  kSnapNotChecked, kEmptyMess, 0, kNoCalls, false, -1},
+        FaultCase{"PreviousCloseIoError", false, On("PROCLAM.DAT", "close", "EIO", kLoadOpen), kNoTweak, 162, kPreviousSnap, kEmptyMess, 0, kHighOnly, false,
+                  kMessageCount},
+        FaultCase{"PreviousMoveAsideIoError", false, On("PROCLAM.DAT", "rename", "EIO"),
+                  kNoTweak, 162, kPreviousSnap, kEmptyMess, 0, kHighOnly, false,
+                  kMessageCount},
+        FaultCase{"PreviousMoveAsideReadOnlyFileSystem", false,
+                  On("PROCLAM.DAT", "rename", "EROFS"), kNoTweak, 5, kPreviousSnap,
+                  kEmptyMess, 0, kHighOnly, false, kMessageCount},
+        // From here on the previous snapshot is kept aside until the run has posted
+        // what it found: whatever stops the run, the next one announces every change.
+        FaultCase{"NoComspecLaterRun", false, {}, kNoComspec, 2, kKeptSnap, kEmptyMess,
+                  0, kNoCalls, false, kMessageCount},
+        FaultCase{"ComspecNamesNoProgram", false, {}, kComspecNamesNothing, 2, kKeptSnap,
+                  kEmptyMess, 0, kNoCalls, false, kMessageCount},
+        // The interpreter cannot write its listing and says so with its status.
+        FaultCase{"ListingIsDirectory", false, {}, kListingIsDirectory, 1, kKeptSnap,
+                  kEmptyMess, 0, kHighAndDir, true, -1, kListingFailed},
         FaultCase{"ListingOpenDenied", false, On("PROCLAM.DIR", "open", "EACCES"),
-                  kNoTweak, 5, kNoSnap, 0, kEmptyMess, 0, kHighAndDir, true, 0},
+                  kNoTweak, 5, kKeptSnap, kEmptyMess, 0, kHighAndDir, true, kMessageCount},
         FaultCase{"ListingOpenNoDescriptor", false, On("PROCLAM.DIR", "open", "EMFILE"),
-                  kNoTweak, 4, kNoSnap, 0, kEmptyMess, 0, kHighAndDir, true, 0},
+                  kNoTweak, 4, kKeptSnap, kEmptyMess, 0, kHighAndDir, true, kMessageCount},
         // The kernel's open-file limit reached once the listing is open: the snapshot
         // cannot be created.
-        FaultCase{"SnapshotCreateOverOpenFileLimit", false, On("PROCLAM.DIR", "limit", "0"), kNoTweak, 4, kNoSnap, 0, kEmptyMess, 0, kHighAndDir, true, 0},
+        FaultCase{"SnapshotCreateOverOpenFileLimit", false, On("PROCLAM.DIR", "limit", "0"), kNoTweak, 4, kKeptSnap, kEmptyMess, 0, kHighAndDir, true, kMessageCount},
         FaultCase{"SnapshotCreateReadOnlyFileSystem", false,
-                  On("PROCLAM.DAT", "open", "EROFS", kCreateOpen), kNoTweak, 5, kNoSnap, 0,
-                  kEmptyMess, 0, kHighAndDir, true, 0},
+                  On(kNew, "open", "EROFS"), kNoTweak, 5, kKeptSnap,
+                  kEmptyMess, 0, kHighAndDir, true, kMessageCount},
         FaultCase{"SnapshotCreateNoRoomInDirectory", false,
-                  On("PROCLAM.DAT", "open", "ENOSPC", kCreateOpen), kNoTweak, 101, kNoSnap,
-                  0, kEmptyMess, 0, kHighAndDir, true, 0},
-        // Inside the listing, after the snapshot was created: an incomplete snapshot,
-        // which the next run compares against.
+                  On(kNew, "open", "ENOSPC"), kNoTweak, 101, kKeptSnap,
+                  kEmptyMess, 0, kHighAndDir, true, kMessageCount},
+        // Inside the listing, after the new snapshot was created: it is never used.
         FaultCase{"ListingReadIoError", false, On("PROCLAM.DIR", "read", "EIO"), kNoTweak,
-                  162, kNewSnapPrefix, 0, kEmptyMess, 0, kHighAndDir, true, 7},
+                  162, kKeptSnap, kEmptyMess, 0, kHighAndDir, true, kMessageCount},
         FaultCase{"ListingKernelIoError", false, {}, kListingIsKernelMemory, 162,
-                  kNewSnapPrefix, 0, kEmptyMess, 0, kHighAndDir, true, -1},
+                  kKeptSnap, kEmptyMess, 0, kHighAndDir, true, -1},
         FaultCase{"SnapshotWriteDiskFull", false,
-                  On("PROCLAM.DAT", "write", "ENOSPC", kCreateOpen), kNoTweak, 101,
-                  kNewSnapPrefix, 0, kEmptyMess, 0, kHighAndDir, true, 7},
+                  On(kNew, "write", "ENOSPC"), kNoTweak, 101,
+                  kKeptSnap, kEmptyMess, 0, kHighAndDir, true, kMessageCount},
         FaultCase{"SnapshotWriteDiskFullInLine4", false,
-                  On("PROCLAM.DAT", "write", "ENOSPC", kCreateOpen, 150), kNoTweak, 101,
-                  kNewSnapPrefix, 150, kEmptyMess, 0, kHighAndDir, true, 4},
+                  On(kNew, "write", "ENOSPC", 0, 150), kNoTweak, 101,
+                  kKeptSnap, kEmptyMess, 0, kHighAndDir, true, kMessageCount},
         FaultCase{"SnapshotWriteIoError", false,
-                  On("PROCLAM.DAT", "write", "EIO", kCreateOpen, 128), kNoTweak, 162,
-                  kNewSnapPrefix, 128, kEmptyMess, 0, kHighAndDir, true, 4},
-        // The snapshot is complete from here on: the next run does not find the changes
-        // again, and FILEMESS.UTI is not imported.
+                  On(kNew, "write", "EIO", 0, 128), kNoTweak, 162,
+                  kKeptSnap, kEmptyMess, 0, kHighAndDir, true, kMessageCount},
+        FaultCase{"SnapshotSyncIoError", false, On(kNew, "fsync", "EIO"), kNoTweak, 162,
+                  kKeptSnap, kEmptyMess, 0, kHighAndDir, true, kMessageCount},
         FaultCase{"SnapshotCloseIoError", false,
-                  On("PROCLAM.DAT", "close", "EIO", kCreateOpen), kNoTweak, 162, kNewSnap, 0,
-                  kEmptyMess, 0, kHighAndDir, true, 0},
+                  On(kNew, "close", "EIO"), kNoTweak, 162, kKeptSnap,
+                  kEmptyMess, 0, kHighAndDir, true, kMessageCount},
         FaultCase{"ListingCloseIoError", false, On("PROCLAM.DIR", "close", "EIO"),
-                  kNoTweak, 162, kNewSnap, 0, kEmptyMess, 0, kHighAndDir, true, 0},
-        FaultCase{"ListingDeleteReadOnly", false, {}, kListingReadOnly, 5, kNewSnap, 0,
+                  kNoTweak, 162, kKeptSnap, kEmptyMess, 0, kHighAndDir, true, kMessageCount},
+        FaultCase{"ListingDeleteReadOnly", false, {}, kListingReadOnly, 5, kKeptSnap,
                   kEmptyMess, 0, kHighAndDir, true, -1},
         FaultCase{"ListingDeleteIoError", false, On("PROCLAM.DIR", "unlink", "EIO"),
-                  kNoTweak, 162, kNewSnap, 0, kEmptyMess, 0, kHighAndDir, true, 0},
+                  kNoTweak, 162, kKeptSnap, kEmptyMess, 0, kHighAndDir, true, kMessageCount},
         FaultCase{"NewSnapshotOpenNoDescriptor", false,
-                  On("PROCLAM.DAT", "open", "EMFILE", kWalkOpen), kNoTweak, 4, kNewSnap, 0,
-                  kEmptyMess, 0, kHighAndDir, false, 0},
+                  On(kNew, "open", "EMFILE", kWalkOpen), kNoTweak, 4, kKeptSnap,
+                  kEmptyMess, 0, kHighAndDir, false, kMessageCount},
         FaultCase{"NewSnapshotReadIoError", false,
-                  On("PROCLAM.DAT", "read", "EIO", kWalkOpen), kNoTweak, 162, kNewSnap, 0,
-                  kEmptyMess, 0, kHighAndDir, false, 0},
+                  On(kNew, "read", "EIO", kWalkOpen), kNoTweak, 162, kKeptSnap,
+                  kEmptyMess, 0, kHighAndDir, false, kMessageCount},
         // The end test after the first line (ALPHA, one message in the buffer) fails.
         FaultCase{"NewSnapshotEndTestIoError", false,
-                  On("PROCLAM.DAT", "read", "EIO", kWalkOpen, 41), kNoTweak, 162, kNewSnap, 0,
-                  kMessFlushed, 1, kHighAndDir, false, 0},
+                  On(kNew, "read", "EIO", kWalkOpen, 41), kNoTweak, 162, kKeptSnap,
+                  kMessFlushed, 1, kHighAndDir, false, kMessageCount},
         // Three lines of the new snapshot read (ALPHA, KEEP, NEW1): two messages went
         // into the buffer, of which only whole 128-byte blocks reached the disk.
         FaultCase{"NewSnapshotReadIoErrorInLine4", false,
-                  On("PROCLAM.DAT", "read", "EIO", kWalkOpen, 129), kNoTweak, 162, kNewSnap,
-                  0, kMessFlushed, 2, kHighAndDir, false, 0},
+                  On(kNew, "read", "EIO", kWalkOpen, 129), kNoTweak, 162, kKeptSnap,
+                  kMessFlushed, 2, kHighAndDir, false, kMessageCount},
         FaultCase{"NewSnapshotCloseIoError", false,
-                  On("PROCLAM.DAT", "close", "EIO", kWalkOpen), kNoTweak, 162, kNewSnap, 0,
-                  kMessFlushed, kMessageCount, kHighAndDir, false, 0},
+                  On(kNew, "close", "EIO", kWalkOpen), kNoTweak, 162, kKeptSnap,
+                  kMessFlushed, kMessageCount, kHighAndDir, false, kMessageCount},
         FaultCase{"MessageWriteDiskFull", false, On("FILEMESS.UTI", "write", "ENOSPC"),
-                  kNoTweak, 101, kNewSnap, 0, kMessPrefix, 0, kHighAndDir, false, 0},
+                  kNoTweak, 101, kKeptSnap, kMessPrefix, 0, kHighAndDir, false, kMessageCount},
         FaultCase{"MessageWriteIoError", false, On("FILEMESS.UTI", "write", "EIO"),
-                  kNoTweak, 162, kNewSnap, 0, kMessPrefix, 0, kHighAndDir, false, 0},
+                  kNoTweak, 162, kKeptSnap, kMessPrefix, 0, kHighAndDir, false, kMessageCount},
         FaultCase{"MessageCloseIoError", false, On("FILEMESS.UTI", "close", "EIO"),
-                  kNoTweak, 162, kNewSnap, 0, kAllMess, 0, kHighAndDir, false, 0},
-        // A later run whose old listing stands in for the missing interpreter: the run
-        // ends normally, and no outside program ran.
-        FaultCase{"StaleListingWithoutComspec", false, {}, kStaleListing, 0, kNewSnap, 0,
-                  kAllMess, 0, kNoCalls, false, 0},
+                  kNoTweak, 162, kKeptSnap, kAllMess, 0, kHighAndDir, false, kMessageCount},
+        // Putting the new snapshot in place fails after the import has posted: the
+        // next run announces the same changes again (the window of a duplicate).
+        FaultCase{"NewSnapshotNotPutInPlace", false, On(kNew, "rename", "EIO"), kNoTweak,
+                  162, kKeptSnap, kAllMess, 0, kAllCalls, false, kMessageCount},
+        // An old listing never stands in for the missing interpreter.
+        FaultCase{"StaleListingWithoutComspec", false, {}, kStaleListing, 2, kKeptSnap,
+                  kEmptyMess, 0, kNoCalls, true, kMessageCount},
         // First runs.
         FaultCase{"FirstRunMessageCloseIoError", true, On("FILEMESS.UTI", "close", "EIO"),
-                  kNoTweak, 162, kNoSnap, 0, kEmptyMess, 0, kNoCalls, false, 0},
+                  kNoTweak, 162, kNoSnap, kEmptyMess, 0, kNoCalls, false, 0},
         FaultCase{"FirstRunSnapshotCreateReadOnlyFileSystem", true,
-                  On("PROCLAM.DAT", "open", "EROFS"), kNoTweak, 5, kNoSnap, 0, kEmptyMess,
+                  On(kNew, "open", "EROFS"), kNoTweak, 5, kNoSnap, kEmptyMess,
                   0, kDirOnly, true, 0},
+        // A first run whose snapshot could not be written whole leaves none: the next
+        // run is a first run again, and announces nothing.
         FaultCase{"FirstRunSnapshotWriteDiskFull", true,
-                  On("PROCLAM.DAT", "write", "ENOSPC", 1, 100), kNoTweak, 101,
-                  kNewSnapPrefix, 100, kEmptyMess, 0, kDirOnly, true, 5}),
+                  On(kNew, "write", "ENOSPC", 0, 100), kNoTweak, 101,
+                  kNoSnap, kEmptyMess, 0, kDirOnly, true, 0},
+        FaultCase{"FirstRunSnapshotNotPutInPlace", true, On(kNew, "rename", "EIO"),
+                  kNoTweak, 162, kNoSnap, kEmptyMess, 0, kDirOnly, false, 0}),
     [](const auto& info) { return std::string(info.param.Name); });
 // clang-format on
 
 // A full disk (or a failing drive) while FILEMESS.UTI is written, at every kind of
-// place: the file keeps exactly the bytes the disk took, no import runs, and the next
-// run finds nothing new, since the new snapshot was complete before the first message.
+// place: the file keeps exactly the bytes the disk took, no import runs, the previous
+// snapshot stays the baseline, and the next run posts every change once.
 struct DiskFullCase {
   const char* Name;
   int Messages;    // the disk takes the bytes of this many complete messages...
@@ -442,7 +472,20 @@ void PrintTo(const DiskFullCase& c, std::ostream* os) { *os << c.Name; }
 
 class MessageFileDiskFull : public ::testing::TestWithParam<DiskFullCase> {};
 
-TEST_P(MessageFileDiskFull, KeepsWhatReachedTheDiskAndNothingIsAnnouncedTwice) {
+// What stays after a later run that stopped before its import: the previous snapshot,
+// moved aside; the next run posts the six messages and puts the new snapshot in place.
+void ExpectBaselineKeptAndNextRunPostsAll(const Workspace& ws) {
+  EXPECT_FALSE(ws.Exists("FILES/PROCLAM.DAT"));
+  EXPECT_EQ(ws.Read("FILES/.PROCLAM.OLD"), CrLf(kPrevious));
+  std::filesystem::remove(ws.Path("CALLS.LOG"));
+  EXPECT_EQ(RunRecorded(ws), 0);
+  EXPECT_EQ(ws.Read("FILEMESS.UTI"), CompleteMessages());
+  EXPECT_EQ(ws.Read("CALLS.LOG"), kHighCall + kDirCall + kImportCall);
+  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), kNewSnapshot);
+  EXPECT_FALSE(ws.Exists("FILES/.PROCLAM.OLD"));
+}
+
+TEST_P(MessageFileDiskFull, KeepsWhatReachedTheDiskAndTheNextRunPostsAll) {
   const DiskFullCase& c = GetParam();
   const std::string& complete = CompleteMessages();
   ASSERT_GT(complete.size(), 4 * 128u);
@@ -457,15 +500,9 @@ TEST_P(MessageFileDiskFull, KeepsWhatReachedTheDiskAndNothingIsAnnouncedTwice) {
       c.Error);
   ExpectFailureReport(ws, c.Error);
   EXPECT_EQ(ws.Read("FILEMESS.UTI"), complete.substr(0, static_cast<std::size_t>(taken)));
-  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), kNewSnapshot);
   EXPECT_EQ(ws.Read("CALLS.LOG"), kHighCall + kDirCall);
   EXPECT_FALSE(ws.Exists("PROCLAM.DIR"));
-
-  std::filesystem::remove(ws.Path("CALLS.LOG"));
-  EXPECT_EQ(RunRecorded(ws), 0);
-  EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
-  EXPECT_EQ(ws.Read("CALLS.LOG"), kHighCall + kDirCall);
-  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), kNewSnapshot);
+  ExpectBaselineKeptAndNextRunPostsAll(ws);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -505,7 +542,7 @@ TEST(MessageFileDiskFull, ExactlyFullDiskIsNoFailure) {
 }
 
 // The drive fails while the listing is read, after some of its file lines: the new
-// snapshot holds the whole 128-byte blocks of the lines copied before the failure.
+// snapshot, cut, is never used, and the previous one stays the baseline.
 struct ListingFaultCase {
   const char* Name;
   int LinesRead;  // file lines read whole, with the first character after them
@@ -515,7 +552,7 @@ void PrintTo(const ListingFaultCase& c, std::ostream* os) { *os << c.Name; }
 
 class ListingReadFails : public ::testing::TestWithParam<ListingFaultCase> {};
 
-TEST_P(ListingReadFails, SnapshotKeepsTheBlocksWrittenBefore) {
+TEST_P(ListingReadFails, PreviousSnapshotStaysTheBaseline) {
   const ListingFaultCase& c = GetParam();
   Workspace ws = MakeWorkspace(c.Name);
   SetUpRun(ws, false);
@@ -530,10 +567,11 @@ TEST_P(ListingReadFails, SnapshotKeepsTheBlocksWrittenBefore) {
   EXPECT_EQ(RunFaulty(ws, On("PROCLAM.DIR", "read", "EIO", 0, after), RecordingComspec()),
             162);
   ExpectFailureReport(ws, 162);
-  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), Flushed(kNewSnapshot, copied));
+  EXPECT_EQ(ws.Read("FILES/.PROCLAM.NEW"), Flushed(kNewSnapshot, copied));
   EXPECT_EQ(ws.Read("PROCLAM.DIR"), listing);
   EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
   EXPECT_EQ(ws.Read("CALLS.LOG"), kHighCall + kDirCall);
+  ExpectBaselineKeptAndNextRunPostsAll(ws);
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, ListingReadFails,
@@ -545,10 +583,10 @@ INSTANTIATE_TEST_SUITE_P(Places, ListingReadFails,
 
 // The kernel's file size limit stands in for a disk that fills up: it takes the bytes
 // up to the limit and refuses the rest. The snapshot and the listing stay below it;
-// FILEMESS.UTI keeps exactly the bytes taken.
+// FILEMESS.UTI keeps exactly the bytes taken, and the next run posts every change.
 class MessageFileSizeLimit : public ::testing::TestWithParam<long long> {};
 
-TEST_P(MessageFileSizeLimit, KeepsTheBytesTakenAndNothingIsAnnouncedTwice) {
+TEST_P(MessageFileSizeLimit, KeepsTheBytesTakenAndTheNextRunPostsAll) {
   long long limit = GetParam();
   const std::string& complete = CompleteMessages();
   ASSERT_LT(limit, static_cast<long long>(complete.size()));
@@ -564,13 +602,8 @@ TEST_P(MessageFileSizeLimit, KeepsTheBytesTakenAndNothingIsAnnouncedTwice) {
   EXPECT_EQ(RunWithoutTerminal(options), 101);
   ExpectFailureReport(ws, 101);
   EXPECT_EQ(ws.Read("FILEMESS.UTI"), complete.substr(0, static_cast<std::size_t>(limit)));
-  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), kNewSnapshot);
   EXPECT_EQ(ws.Read("CALLS.LOG"), kHighCall + kDirCall);
-
-  std::filesystem::remove(ws.Path("CALLS.LOG"));
-  EXPECT_EQ(RunRecorded(ws), 0);
-  EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
-  EXPECT_EQ(ws.Read("CALLS.LOG"), kHighCall + kDirCall);
+  ExpectBaselineKeptAndNextRunPostsAll(ws);
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, MessageFileSizeLimit, ::testing::Values(512, 600, 777));

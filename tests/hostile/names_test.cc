@@ -105,8 +105,8 @@ RunResult RunAndCheck(const Workspace& ws, const std::string& watched,
   EXPECT_EQ(RunReal(ws), 0);
   EXPECT_EQ(ReadFileBytes(ws.Stdout), "");
   EXPECT_FALSE(ws.Exists("PROCLAM.DIR"));
-  // The snapshot's file as the programs find it: file names ignore case.
-  std::string snapshot = ReadFileBytes(ResolvePath(watched + "/PROCLAM.DAT"));
+  // The snapshot, under its exact name: an upload whose name folds to it is not it.
+  std::string snapshot = ReadFileBytes(watched + "/PROCLAM.DAT");
   EXPECT_EQ(SnapshotProblem(snapshot, r.Snapshot), "") << snapshot;
   std::string messages = ws.Read("FILEMESS.UTI");
   EXPECT_EQ(MessageFileProblem(messages, watched, r.Snapshot, r.Messages), "")
@@ -313,27 +313,23 @@ INSTANTIATE_TEST_SUITE_P(
                                     "my-archive-2026.tar.gz"}),
     [](const auto& info) { return std::string(info.param.Label); });
 
-// The snapshot's own name among the uploads. File names ignore case, as on DOS, so an
-// upload named proclam.dat in any letter case is the snapshot's file. Uploaded where
-// there is no snapshot, it is taken for the previous snapshot: whatever it holds is
-// loaded as lines, it is deleted and the real snapshot is written in its place. Uploaded
-// beside the snapshot, it is listed and announced once, and the new snapshot is then
-// written into it (the first file whose name matches ignoring case), so that it is the
-// previous snapshot of the next run.
+// The snapshot's own name among the uploads. An upload whose name only folds to
+// PROCLAM.DAT is just an upload: listed and announced once like any other, never read
+// as the previous snapshot, never written or deleted; the snapshot is a file of the
+// announcer's own beside it.
 struct SnapshotUploadCase {
   const char* Label;
   std::string Name;
   std::string Content;
   bool BeforeFirstRun;  // uploaded before the first run, else between two runs
   std::size_t Announced;
-  std::size_t SnapshotLines;
 };
 
 void PrintTo(const SnapshotUploadCase& c, std::ostream* os) { *os << c.Label; }
 
 class SnapshotNameUploads : public ::testing::TestWithParam<SnapshotUploadCase> {};
 
-TEST_P(SnapshotNameUploads, TakenForTheSnapshotAndReplaced) {
+TEST_P(SnapshotNameUploads, JustAnUpload) {
   const SnapshotUploadCase& c = GetParam();
   Workspace ws = ShortWorkspace();
   RemovedAtEnd cleanup{ws.Root};
@@ -351,38 +347,45 @@ TEST_P(SnapshotNameUploads, TakenForTheSnapshotAndReplaced) {
   }
   ws.Write("FILES/NEW.TXT", "new");
   RunResult taken = RunAndCheck(ws, watched, base);
-  EXPECT_EQ(taken.Snapshot.size(), c.SnapshotLines);
-  EXPECT_EQ(taken.Messages.size(), c.Announced);
-  // The watched directory holds the real snapshot under one name, and the uploads.
+  // BASE.TXT, NEW.TXT and the upload, which is listed as PROCLAM.DAT.
+  EXPECT_EQ(taken.Snapshot.size(), 3u);
+  ASSERT_EQ(taken.Messages.size(), c.Announced);
+  if (c.Announced != 0) {
+    EXPECT_EQ(taken.Messages[1].Key, "PROCLAM  DAT");
+  }
+  // The watched directory holds the uploads, untouched, and the real snapshot.
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(watched))
     names.insert(entry.path().filename().string());
-  EXPECT_EQ(names.size(), 3u);
-  EXPECT_EQ(names.count("BASE.TXT") + names.count("NEW.TXT"), 2u);
+  EXPECT_EQ(names, (std::set<std::string>{"BASE.TXT", "NEW.TXT", c.Name, "PROCLAM.DAT"}));
+  EXPECT_EQ(ws.Read("FILES/" + c.Name), c.Content);
   // Each file is announced at most once from here on.
   RunResult after = RunAndCheck(ws, watched, base);
   EXPECT_TRUE(after.Messages.empty());
-  EXPECT_EQ(after.Snapshot.size(), 2u);
+  EXPECT_EQ(after.Snapshot, taken.Snapshot);
+  EXPECT_EQ(ws.Read("FILES/" + c.Name), c.Content);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Uploads, SnapshotNameUploads,
     ::testing::Values(SnapshotUploadCase{"LowerCaseBeforeFirstRun", "proclam.dat",
-                                         "BASE     TXT        4  forged\r\n", true, 2, 2},
+                                         "BASE     TXT        4  forged\r\n", true, 0},
                       SnapshotUploadCase{"BinaryBeforeFirstRun", "Proclam.Dat",
                                          std::string("\x00\xFF\x1A\r\n\r\r\n\n", 9) +
                                              std::string(300, '\xFE'),
-                                         true, 2, 2},
+                                         true, 0},
                       SnapshotUploadCase{"MixedCaseBesideTheSnapshot", "Proclam.Dat",
-                                         "SYSOP\r\nPROCLAM V1.1\r\n", false, 2, 3}),
+                                         "SYSOP\r\nPROCLAM V1.1\r\n", false, 2}),
     [](const auto& info) { return std::string(info.param.Label); });
 
-// Something that is no file, named like the snapshot: the snapshot cannot be created,
-// and every run ends under the failure rule at the create, after the listing, with 5
-// (access denied) for a directory or a FIFO and with 3 (path not found) for a symbolic
-// link that loops.
+// Something that is no file in the snapshot's place. Under a name that only folds to
+// PROCLAM.DAT it is an upload like any other (a directory is not announced, a FIFO or
+// a looping link not listed) and every run ends normally; under the exact name it is
+// no snapshot of the announcer's own, and every run ends at the test for the snapshot
+// with 5 (access denied), before anything is listed. It is left as it is.
 struct NotAFileCase {
   const char* Label;
+  const char* Name;
   Kind What;
   int Error;
 };
@@ -391,7 +394,7 @@ void PrintTo(const NotAFileCase& c, std::ostream* os) { *os << c.Label; }
 
 class NotAFileNamedLikeTheSnapshot : public ::testing::TestWithParam<NotAFileCase> {};
 
-TEST_P(NotAFileNamedLikeTheSnapshot, EveryRunEndsWithTheFailureReport) {
+TEST_P(NotAFileNamedLikeTheSnapshot, IsLeftAlone) {
   const NotAFileCase& c = GetParam();
   Workspace ws = ShortWorkspace();
   RemovedAtEnd cleanup{ws.Root};
@@ -399,24 +402,32 @@ TEST_P(NotAFileNamedLikeTheSnapshot, EveryRunEndsWithTheFailureReport) {
   ws.Write("PROCLAM.DEF",
            DefFile("MESSAGES.DEF", "N", watched, proclam_test::StandinDir(), "2"));
   ws.Write("FILES/BASE.TXT", "base");
-  Make(watched, {"proclam.dat", c.What});
+  Make(watched, {c.Name, c.What});
   for (int run = 0; run < 2; ++run) {
     EXPECT_EQ(RunReal(ws), c.Error);
-    EXPECT_TRUE(IsFailureReport(ReadFileBytes(ws.Stdout), c.Error))
-        << ReadFileBytes(ws.Stdout);
+    if (c.Error != 0) {
+      EXPECT_TRUE(IsFailureReport(ReadFileBytes(ws.Stdout), c.Error))
+          << ReadFileBytes(ws.Stdout);
+    } else {
+      EXPECT_EQ(ReadFileBytes(ws.Stdout), "");
+    }
     EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
-    EXPECT_FALSE(ws.Exists("CALLS.LOG"));
-    EXPECT_TRUE(std::filesystem::exists(
-        std::filesystem::symlink_status(watched + "/proclam.dat")));
+    EXPECT_EQ(ws.Exists("CALLS.LOG"), c.Error == 0 && run == 1);
+    EXPECT_TRUE(
+        std::filesystem::exists(std::filesystem::symlink_status(watched + "/" + c.Name)));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, NotAFileNamedLikeTheSnapshot,
-                         ::testing::Values(NotAFileCase{"Directory", Kind::kDirectory, 5},
-                                           NotAFileCase{"Fifo", Kind::kFifo, 5},
-                                           NotAFileCase{"SymbolicLinkLoop",
-                                                        Kind::kSelfLink, 3}),
-                         [](const auto& info) { return std::string(info.param.Label); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NotAFileNamedLikeTheSnapshot,
+    ::testing::Values(
+        NotAFileCase{"Directory", "proclam.dat", Kind::kDirectory, 0},
+        NotAFileCase{"Fifo", "proclam.dat", Kind::kFifo, 0},
+        NotAFileCase{"SymbolicLinkLoop", "proclam.dat", Kind::kSelfLink, 0},
+        NotAFileCase{"DirectoryExactName", "PROCLAM.DAT", Kind::kDirectory, 5},
+        NotAFileCase{"FifoExactName", "PROCLAM.DAT", Kind::kFifo, 5},
+        NotAFileCase{"SymbolicLinkLoopExactName", "PROCLAM.DAT", Kind::kSelfLink, 5}),
+    [](const auto& info) { return std::string(info.param.Label); });
 
 // A watched directory that is a symbolic link to itself is no directory: the listing
 // finds nothing and the snapshot's create ends the run with 3, as for a missing one.

@@ -5,6 +5,7 @@
 //   other drives 1 to 26       1 023 bytes (0 K)
 //   any other drive number        -1
 //   a host path            7 340 032 bytes (7168 K)
+// and a wait of one second for another run in the same directory.
 
 #include "clock.h"
 #include "disk.h"
@@ -28,3 +29,5 @@ long long DiskFree(int drive) {
 }
 
 long long DiskFreeOfPath(std::string_view) { return 7340032; }
+
+int RunLockWaitSeconds() { return 1; }
