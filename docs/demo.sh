@@ -13,8 +13,12 @@
 # 3. The later run's screen, FILEMESS.UTI byte for byte (cat -A: ^M$ is CR LF, M-^? the
 #    byte 0xFF that ends a message) and the message area as a reader lists it are
 #    printed; a third run numbers on from the area.
-# 4. When Debian's crashmail tosser is installed, it scans the area and exports the
-#    messages to a second node, and the demo shows that it had nothing to complain of.
+# 4. The same announcer posts into a JAM area JAM/files once line 1 of PROCLAM.DEF
+#    names it; the area is listed as a reader shows it, kludges included.
+# 5. When Debian's crashmail tosser is installed, it scans the *.MSG area and exports
+#    the messages to a second node, and the demo shows that it had nothing to complain
+#    of. When the arm64 crashmail can be installed under BUILD_DIR/oracle
+#    (scripts/install_oracles.sh, which the JAM tests use), it scans the JAM area too.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -81,6 +85,8 @@ if (( ${#watched} + 12 > 79 )); then watched="FILES"; fi
 printf 'MSGAREA\r\nY\r\n%s\r\nUTI\r\n2\r\n' "$watched" > PROCLAM.DEF
 
 export COMSPEC="$build/bin/doscmd"
+# This system's FidoNet address: msgimport makes the messages' MSGIDs from it.
+export FTN_ADDRESS=2:200/1
 export PATH="$demo/UTI:$PATH"
 view="$build/tests/standins/screen_view"
 
@@ -119,8 +125,9 @@ echo "== The message area MSGAREA after msgimport (UTI/UTIIMPRT): $(ls MSGAREA |
 list_area MSGAREA
 first="$(messages MSGAREA | sed -n 2p)"
 echo
-echo "== The text of MSGAREA/$first (each CR shown as a line end, the closing NUL dropped)"
-tail -c +191 "MSGAREA/$first" | tr -d '\0' | tr '\r' '\n'
+echo "== The text of MSGAREA/$first (each CR shown as a line end, ^A the kludges' first"
+echo "   byte, the closing NUL dropped)"
+tail -c +191 "MSGAREA/$first" | tr -d '\0' | tr '\r' '\n' | cat -v
 
 printf 'Another upload\n' > FILES/LATER.TXT
 echo
@@ -131,10 +138,116 @@ echo
 echo "== The message area MSGAREA at the end"
 list_area MSGAREA
 
+# JAM: four little-endian files per area. u32 FILE OFFSET and the bytes of a field.
+u32() { od -An -tu4 -j"$2" -N4 "$1" | tr -d ' '; }
+bytes() { tail -c +$(($2 + 1)) "$1" | head -c "$3"; }
+# The messages of a JAM area as a reader lists them: from the index record to the
+# header, its subfields (2 sender, 3 receiver, 6 subject, the kludges) and attributes.
+list_jam() {
+  local base="$1" records i offset end at id length data attr flags
+  printf '%-4s %-14s %-7s %-14s %-20s %s\n' Msg From To Subject Written Attributes
+  records=$(($(stat -c %s "$base.jdx") / 8))
+  for ((i = 0; i < records; i++)); do
+    offset=$(u32 "$base.jdx" $((i * 8 + 4)))
+    if ((offset == 4294967295)); then continue; fi
+    local from="" to="" subject="" kludges=""
+    at=$((offset + 76))
+    end=$((at + $(u32 "$base.jhr" $((offset + 8)))))
+    while ((at < end)); do
+      id=$(od -An -tu2 -j"$at" -N2 "$base.jhr" | tr -d ' ')
+      length=$(u32 "$base.jhr" $((at + 4)))
+      data="$(bytes "$base.jhr" $((at + 8)) "$length")"
+      case $id in
+        2) from=$data ;; 3) to=$data ;; 6) subject=$data ;;
+        4) kludges+="MSGID: $data; " ;; 7) kludges+="PID: $data; " ;;
+        2000) kludges+="$data; " ;; 2004) kludges+="TZUTC: $data" ;;
+      esac
+      at=$((at + 8 + length))
+    done
+    attr=$(u32 "$base.jhr" $((offset + 52)))
+    flags=""
+    if ((attr & 1)); then flags+="Loc "; fi
+    if ((attr & 4)); then flags+="Pvt "; fi
+    if ((attr & 16)); then flags+="Snt"; fi
+    printf '%-4s %-14s %-7s %-14s %-20s %s\n' "$(u32 "$base.jhr" $((offset + 48)))" \
+      "$from" "$to" "$subject" \
+      "$(TZ=UTC date -d @"$(u32 "$base.jhr" $((offset + 36)))" '+%d %b %y  %H:%M:%S')" \
+      "$flags"
+    echo "     $kludges"
+  done
+}
+
+mkdir JAM
+"$build/bin/msgimport" --create-jam JAM/files
+printf 'JAM\\FILES\r\nY\r\n%s\r\nUTI\r\n2\r\n' "$watched" > PROCLAM.DEF
+printf 'Release notes\n' > FILES/NOTES.TXT
+printf 'Shareware catalogue\n' > FILES/CATALOG.TXT
+echo
+echo "== A JAM area: msgimport --create-jam JAM/files made $(ls JAM | tr '\n' ' ')"
+echo "   line 1 of PROCLAM.DEF now names it (JAM\\FILES); FILES/NOTES.TXT and"
+echo "   FILES/CATALOG.TXT added; a run posts into it"
+"$view" "$build/bin/proclam" | sed -n '1,10p'
+echo "HIGHNUM.TXT (msghigh on the JAM area before the import): $(tr -d '\r\n' < HIGHNUM.TXT)"
+echo
+echo "== The JAM area JAM/files (dates: the file's local date and time, as JAM keeps them)"
+list_jam JAM/files
+echo
+echo "== Its first message's text (JAM/files.jdt, each CR shown as a line end)"
+bytes JAM/files.jdt 0 "$(u32 JAM/files.jhr $((1024 + 64)))" | tr '\r' '\n'
+"$build/bin/msghigh" JAM/files HIGHNUM.TXT
+echo "msghigh JAM/files now: $(tr -d '\r\n' < HIGHNUM.TXT)"
+
+# The arm64 crashmail (the amd64 build misreads JAM) scans the JAM area when it can be
+# had: extracted under BUILD_DIR/oracle by the JAM tests' installer.
+arm64="$build/oracle/arm64/root"
+if [[ ! -x "$arm64/usr/bin/crashmail" ]]; then
+  bash "$here/scripts/install_oracles.sh" "$build" > "$demo/oracles.log" 2>&1 || true
+fi
+jam_status=0
+if [[ -x "$arm64/usr/bin/crashmail" ]] && command -v qemu-aarch64-static > /dev/null; then
+  jamfido="$demo/JAMFIDO"
+  mkdir -p "$jamfido/IN" "$jamfido/OUT" "$jamfido/TMP" "$jamfido/PKT" "$jamfido/BAD"
+  cat > "$jamfido/crashmail.prefs" <<PREFS
+SYSOP "Sysop"
+LOGFILE "$jamfido/crashmail.log"
+LOGLEVEL 4
+DUPEFILE "$jamfido/dupes" 200
+DUPEMODE IGNORE
+INBOUND "$jamfido/IN"
+OUTBOUND "$jamfido/OUT"
+TEMPDIR "$jamfido/TMP"
+CREATEPKTDIR "$jamfido/TMP"
+PACKETDIR "$jamfido/PKT"
+STATSFILE "$jamfido/stats"
+DEFAULTZONE 2
+AKA 2:200/1.0
+DOMAIN "FidoNet"
+NODE 2:200/2.0 "" ""
+AREA "BAD" 2:200/1.0 MSG "$jamfido/BAD"
+AREA "FILES" 2:200/1.0 JAM "$demo/JAM/files"
+EXPORT 2:200/2.0
+PREFS
+  echo
+  echo "== The arm64 crashmail (under qemu-user-static) scans the JAM area"
+  (cd "$jamfido" && HOME="$jamfido" qemu-aarch64-static -L "$arm64" \
+    "$arm64/usr/bin/crashmail" SETTINGS "$jamfido/crashmail.prefs" SCAN) \
+    > "$jamfido/scan.out" 2>&1 || jam_status=$?
+  grep -E 'Exporting message|exported' "$jamfido/scan.out" || true
+  jam_complaints="$(grep -c '^!' "$jamfido/crashmail.log" || true)"
+  echo "crashmail ended with status $jam_status; complaint lines in its log: $jam_complaints"
+  echo
+  echo "== The JAM area after the scan (Snt: exported)"
+  list_jam JAM/files
+  if ((jam_complaints != 0)); then jam_status=1; fi
+else
+  echo
+  echo "== The arm64 crashmail cannot be installed here, so no tosser scans the JAM area"
+fi
+
 if ! command -v crashmail > /dev/null; then
   echo
   echo "== crashmail is not installed, so no tosser scans the area (apt-get install crashmail)"
-  exit 0
+  exit "$jam_status"
 fi
 
 # A tosser scan with a configuration of its own: this node 2:200/1 exports the area
@@ -174,4 +287,4 @@ echo "packet for 2:200/2: $(ls "$fido/PKT")"
 echo
 echo "== The message area after the scan (Snt: exported; 1.msg holds the high-water mark)"
 list_area MSGAREA
-if (( status != 0 || complaints != 0 )); then exit 1; fi
+if (( status != 0 || complaints != 0 || jam_status != 0 )); then exit 1; fi

@@ -1,5 +1,6 @@
 // The demonstration of the README's run command: it ends with the announcements as
-// messages in its *.MSG area, which crashmail (when installed) scans without complaint.
+// messages in its *.MSG area and its JAM area, which crashmail (when installed) scans
+// without complaint.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,18 @@ TEST(Demo, EndsWithTheAnnouncementsInTheMessageArea) {
                           "\n5    PROCLAM V1.1   SYSOP   README   TXT   ",
                           "\n6    PROCLAM V1.1   SYSOP   LATER    TXT   "})
     EXPECT_NE(run.Stdout.find(row), std::string::npos) << row << "\n" << run.Stdout;
+  for (const char* row :
+       {"\n1    PROCLAM V1.1   SYSOP   CATALOG  TXT   ",
+        "\n2    PROCLAM V1.1   SYSOP   NOTES    TXT   ", "\n     MSGID: 2:200/1 "})
+    EXPECT_NE(run.Stdout.find(row), std::string::npos) << row << "\n" << run.Stdout;
+  EXPECT_NE(run.Stdout.find("msghigh JAM/files now: 2\n"), std::string::npos);
+  if (run.Stdout.find("arm64 crashmail cannot be installed") == std::string::npos) {
+    EXPECT_NE(run.Stdout.find("2 messages exported\n"
+                              "crashmail ended with status 0; complaint lines in its "
+                              "log: 0\n"),
+              std::string::npos)
+        << run.Stdout;
+  }
   if (run.Stdout.find("crashmail is not installed") == std::string::npos) {
     EXPECT_NE(run.Stdout.find("5 messages exported\n"
                               "crashmail ended with status 0; complaint lines in its "
