@@ -31,7 +31,7 @@ check_prefix() {
   local dir="$stage$prefix/$units"
   [[ "$(cd "$dir" && ls)" == $'proclam@.path\nproclam@.service\nproclam@.timer' ]] ||
     fail "units in $dir: $(ls -A "$dir" 2> /dev/null)"
-  grep -qx "ExecStart=.* $prefix/bin/proclam" "$dir/proclam@.service" ||
+  grep -Eqx "ExecStart=(.* )?$prefix/bin/proclam" "$dir/proclam@.service" ||
     fail "proclam@.service does not start $prefix/bin/proclam: $(grep ExecStart "$dir/proclam@.service")"
   grep -qx "Environment=COMSPEC=$prefix/bin/doscmd" "$dir/proclam@.service" ||
     fail "proclam@.service does not set COMSPEC to $prefix/bin/doscmd"
