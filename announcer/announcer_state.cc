@@ -10,7 +10,7 @@ bool AnyMessageWritten = false;
 
 std::deque<FileEntry> FileTable;
 std::int32_t EntryCount = 0;
-std::vector<std::int32_t> FileIndex;
+std::vector<std::uint64_t> FileIndex;
 std::size_t IndexedCount = 0;
 std::uint64_t FileIndexSeed[2] = {0, 0};
 

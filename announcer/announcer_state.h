@@ -42,11 +42,12 @@ struct FileEntry {
 // The previous snapshot, one row per line in file order; row i (1 to EntryCount) is
 // FileTable[i - 1]. The table grows with the snapshot, in blocks, so that growing never
 // holds two copies of it. FileIndex holds the row numbers (0 for an empty slot) by which
-// a Name finds the first row that holds it, IndexedCount how many slots are used,
+// a Name finds the first row that holds it, each with bits of its Name's hash,
+// IndexedCount how many slots are used,
 // FileIndexSeed the key of the slots' hash, new for every table (file_index.h).
 extern std::deque<FileEntry> FileTable;
 extern std::int32_t EntryCount;
-extern std::vector<std::int32_t> FileIndex;
+extern std::vector<std::uint64_t> FileIndex;
 extern std::size_t IndexedCount;
 extern std::uint64_t FileIndexSeed[2];
 

@@ -1,6 +1,6 @@
 // The index of the file table: for each Name, the first row that holds it, so that a
 // look-up gives what a search from row 1 gives, in time that does not grow with the
-// table and for any names. Open addressing over row numbers, 4 bytes a slot, at most
+// table and for any names. Open addressing over row numbers, 8 bytes a slot, at most
 // half of them used, placed by KeyedHash under FileIndexSeed, a new key for every table
 // (keyed_hash.h). Results never depend on the key.
 #pragma once

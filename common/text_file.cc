@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "dos_error.h"
@@ -143,12 +144,15 @@ int ConsumeLine(TextFile& file, char* out, std::size_t max, std::size_t& kept) {
     // Scan the buffered run up to CR or Ctrl-Z at once.
     const char* start = file.Buffer + file.Pos;
     const char* end = file.Buffer + file.Fill;
-    const char* p = start;
-    while (p < end && *p != '\r' && *p != kCtrlZ) ++p;
+    const void* cr = std::memchr(start, '\r', static_cast<std::size_t>(end - start));
+    const char* stop = cr != nullptr ? static_cast<const char*>(cr) : end;
+    const void* ctrl_z =
+        std::memchr(start, kCtrlZ, static_cast<std::size_t>(stop - start));
+    const char* p = ctrl_z != nullptr ? static_cast<const char*>(ctrl_z) : stop;
     std::size_t run = static_cast<std::size_t>(p - start);
     if (out != nullptr && kept < max) {
       std::size_t take = run < max - kept ? run : max - kept;
-      for (std::size_t i = 0; i < take; ++i) out[kept + i] = start[i];
+      std::memcpy(out + kept, start, take);
       kept += take;
     }
     file.Pos += run;
