@@ -4,6 +4,7 @@
 // once, or twice only where the killed run had already committed all of them.
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
 #include <map>
@@ -127,6 +128,34 @@ TEST(MsgImportKilled, AtEverySystemCallLeavesNoPartialMessageAndARerunPostsEachO
         << "killed at call " << stop;
     std::filesystem::remove_all(ws.Dir);
   }
+}
+
+// A second import into the area while the first one is stopped half-way (its messages
+// written, none yet in place) neither undoes the first one's files nor posts: it waits
+// for the lock, here not at all, and fails. Once the first has ended, it posts.
+TEST(MsgImportLocked, ASecondImportLeavesAnImportInProgressAlone) {
+  Workspace ws = MakeWorkspace("msgbase-kill");
+  WriteFileBytes(ws.Area + "/5.msg", "older message");
+  WriteFileBytes(ws.Path("FILEMESS.UTI"), ImportText({ImportMessage{}, ImportMessage{}}));
+  TracedRun first = StartTraced({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir,
+                                {"ASAN_OPTIONS=detect_leaks=0"});
+  ASSERT_TRUE(RunTracedTo(first, 0, SYS_link));
+  Outcome second = RunProgram({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir, 0,
+                              {"MSGBASE_LOCK_WAIT=0"});
+  EXPECT_EQ(second.Status, 1);
+  EXPECT_EQ(second.Stderr,
+            "msgimport: AREA is locked by another import; gave up after 0 seconds; no "
+            "message posted\n");
+  EXPECT_EQ(Names(ws.Area),
+            (std::vector<std::string>{".msgimport-1.tmp", ".msgimport-2.tmp",
+                                      ".msgimport-posting", "5.msg"}));
+  EXPECT_FALSE(RunTracedTo(first, 0));
+  EXPECT_EQ(first.Status, 0);
+  Outcome again = RunProgram({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir);
+  EXPECT_EQ(again.Status, 0) << again.Stderr;
+  EXPECT_EQ(Names(ws.Area),
+            (std::vector<std::string>{"5.msg", "6.msg", "7.msg", "8.msg", "9.msg"}));
+  std::filesystem::remove_all(ws.Dir);
 }
 
 }  // namespace
