@@ -25,9 +25,11 @@ std::string SnapshotName() {
 namespace {
 
 // The resolved directory of the snapshot, with its closing separator ("" for the
-// current directory), followed by name.
+// current directory), followed by name. Only the directories are resolved: the last
+// component is cut off anyway, and looking for a missing PROCLAM.DAT would be a pass
+// over the watched directory.
 std::string InSnapshotDirectory(const char* name) {
-  std::string path = ResolvePath(SnapshotName());
+  std::string path = ResolveDirectories(SnapshotName());
   std::size_t slash = path.find_last_of('/');
   path.erase(slash == std::string::npos ? 0 : slash + 1);
   return path + name;

@@ -28,8 +28,18 @@ std::uint32_t SlotHash(std::uint64_t slot) {
   return static_cast<std::uint32_t>(slot >> 32);
 }
 
+// The name looked up last with its hash: a row is often noted right after its name was
+// looked up and not found.
+bool AnyNameHashed = false;
+BoundedText<12> LastHashedName;
+std::uint32_t LastHash = 0;
+
 std::uint32_t NameHash(std::string_view name) {
-  return static_cast<std::uint32_t>(KeyedHash(name, FileIndexSeed));
+  if (AnyNameHashed && LastHashedName.View() == name) return LastHash;
+  LastHash = static_cast<std::uint32_t>(KeyedHash(name, FileIndexSeed));
+  AnyNameHashed = name.size() <= 12;
+  StoreText(LastHashedName, name);
+  return LastHash;
 }
 
 // The slot that holds name's row, or the empty slot where it would go.
@@ -87,5 +97,6 @@ void ClearFileIndex() {
   FileIndex.clear();
   IndexedCount = 0;
   LastFoundRow = 0;
+  AnyNameHashed = false;
   NewHashKey(FileIndexSeed);
 }

@@ -76,9 +76,9 @@ std::string MatchComponent(const std::string& dir, std::string_view component) {
   return alike ? shown_alike : std::string(component);
 }
 
-}  // namespace
-
-std::string ResolvePath(std::string_view dos_name) {
+// ResolvePath, the last component (the one no separator follows) looked for only when
+// resolve_last is set.
+std::string Resolve(std::string_view dos_name, bool resolve_last) {
   std::string name(dos_name.substr(0, kMaxNameLength));
   for (char& c : name)
     if (c == '\\') c = '/';
@@ -102,7 +102,8 @@ std::string ResolvePath(std::string_view dos_name) {
     if (!component.empty()) {
       std::string dir = out;
       std::string candidate = out + std::string(component);
-      if (component != "." && component != ".." && !Exists(candidate)) {
+      bool looked_for = resolve_last || end < name.size();
+      if (looked_for && component != "." && component != ".." && !Exists(candidate)) {
         // The name as the host spells it in UTF-8 before a pass over the directory.
         std::string spelled = HasUpperHalf(component) ? HostSpelling(component) : "";
         if (!spelled.empty() && Exists(out + spelled)) {
@@ -120,4 +121,12 @@ std::string ResolvePath(std::string_view dos_name) {
   }
   if (out.empty() && !name.empty()) out = ".";
   return out;
+}
+
+}  // namespace
+
+std::string ResolvePath(std::string_view dos_name) { return Resolve(dos_name, true); }
+
+std::string ResolveDirectories(std::string_view dos_name) {
+  return Resolve(dos_name, false);
 }

@@ -13,3 +13,8 @@
 // ignoring case (Cp437Capital), so that ÜBER in code page 437 finds a host directory
 // über. A component with no match is kept as given.
 std::string ResolvePath(std::string_view dos_name);
+
+// The same host path with the last component (the one no separator follows) kept as
+// given: only the directories on the way are looked for, never the last one's
+// directory, so that naming a file beside many others costs no pass over them.
+std::string ResolveDirectories(std::string_view dos_name);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -70,12 +71,14 @@ int OpenForReading(const std::string& path, int& fd) {
   return kOk;
 }
 
-void Reset(TextFile& file, int fd, bool writing) {
+void Reset(TextFile& file, int fd, bool writing,
+           std::size_t write_size = kWriteBufferSize) {
   file.Fd = fd;
   file.Writing = writing;
   file.Ended = false;
   file.Pos = 0;
   file.Fill = 0;
+  file.WriteSize = write_size;
 }
 
 }  // namespace
@@ -184,12 +187,15 @@ int SkipLine(TextFile& file) {
 }
 
 int WriteText(TextFile& file, std::string_view text) {
-  for (char c : text) {
+  while (!text.empty()) {
     // A buffer still full after a failed write is written out before anything is added.
-    if (file.Fill >= kWriteBufferSize)
+    if (file.Fill >= file.WriteSize)
       if (int e = Flush(file)) return e;
-    file.Buffer[file.Fill++] = c;
-    if (file.Fill == kWriteBufferSize)
+    std::size_t n = std::min(text.size(), file.WriteSize - file.Fill);
+    std::memcpy(file.Buffer + file.Fill, text.data(), n);
+    file.Fill += n;
+    text.remove_prefix(n);
+    if (file.Fill == file.WriteSize)
       if (int e = Flush(file)) return e;
   }
   return kOk;
@@ -299,7 +305,7 @@ int CreateOwn(TextFile& file, const std::string& host_path) {
   if (int e = DeleteOwn(host_path)) return e;
   int fd = OpenExact(host_path, O_WRONLY | O_CREAT | O_EXCL, 0644);
   if (fd < 0) return DosErrorForPath(errno, host_path.c_str());
-  Reset(file, fd, true);
+  Reset(file, fd, true, sizeof file.Buffer);
   return kOk;
 }
 

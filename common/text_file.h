@@ -1,7 +1,9 @@
 // Text files under the system's rules: CR ends a line, a LF right after it belongs to the
 // line end (a lone LF is an ordinary character), the first Ctrl-Z ends the file, lines
 // are written with CR LF, and writes pass through a 128-byte buffer that reaches the disk
-// only when full or at close. Every operation returns a DOS error number, 0 on success.
+// only when full or at close (a file of the program's own made by CreateOwn, which is
+// renamed into place only once whole, through the whole buffer). Every operation
+// returns a DOS error number, 0 on success.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +21,7 @@ struct TextFile {
   bool Ended = false;  // Ctrl-Z seen or physical end reached
   std::size_t Pos = 0;
   std::size_t Fill = 0;
+  std::size_t WriteSize = kWriteBufferSize;  // the bytes gathered before a write
   char Buffer[kReadBufferSize];
 };
 
@@ -72,7 +75,8 @@ int TestOwnFile(const std::string& host_path);
 int OpenOwnRead(TextFile& file, const std::string& host_path);
 
 // Creates host_path as a new file of this user's own (mode 0644 before the umask):
-// whatever had that name before is removed first, never written through.
+// whatever had that name before is removed first, never written through. Its writes
+// gather kReadBufferSize bytes.
 int CreateOwn(TextFile& file, const std::string& host_path);
 
 // Writes out what is buffered, has the file reach the disk (fsync) and closes it.

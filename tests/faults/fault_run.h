@@ -46,10 +46,12 @@ inline std::vector<std::string> LimitedArgv(const std::string& program,
   return {RESOURCE_LIMIT, resource, std::to_string(limit), program};
 }
 
-// What a file holds after a failed run when only whole 128-byte buffers reached it:
-// the first bytes of complete, up to the last multiple of 128 not past written.
-inline std::string Flushed(const std::string& complete, std::size_t written) {
-  std::size_t n = written / 128 * 128;
+// What a file holds after a failed run when only whole buffers of block bytes (128 by
+// default) reached it: the first bytes of complete, up to the last multiple of block
+// not past written.
+inline std::string Flushed(const std::string& complete, std::size_t written,
+                           std::size_t block = 128) {
+  std::size_t n = written / block * block;
   return complete.substr(0, n < complete.size() ? n : complete.size());
 }
 

@@ -13,6 +13,7 @@
 
 #include "fault_run.h"
 #include "proclam_test_support.h"
+#include "text_file.h"
 
 namespace {
 
@@ -567,7 +568,9 @@ TEST_P(ListingReadFails, PreviousSnapshotStaysTheBaseline) {
   EXPECT_EQ(RunFaulty(ws, On("PROCLAM.DIR", "read", "EIO", 0, after), RecordingComspec()),
             162);
   ExpectFailureReport(ws, 162);
-  EXPECT_EQ(ws.Read("FILES/.PROCLAM.NEW"), Flushed(kNewSnapshot, copied));
+  // The new snapshot, a file of the announcer's own, gathers whole 64 KiB blocks.
+  EXPECT_EQ(ws.Read("FILES/.PROCLAM.NEW"),
+            Flushed(kNewSnapshot, copied, kReadBufferSize));
   EXPECT_EQ(ws.Read("PROCLAM.DIR"), listing);
   EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
   EXPECT_EQ(ws.Read("CALLS.LOG"), kHighCall + kDirCall);
