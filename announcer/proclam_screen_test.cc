@@ -37,9 +37,10 @@ const std::vector<std::string> kBannerRows = {
 };
 
 // Runs the fixed-clock announcer with the recording command interpreter in a terminal
-// and waits for its end.
-int RunOnScreen(TermSession& session, const Workspace& ws) {
+// (80 columns, rows rows) and waits for its end.
+int RunOnScreen(TermSession& session, const Workspace& ws, int rows = 25) {
   RunOptions options;
+  options.Rows = rows;
   options.Argv = {FixedClockProgram()};
   options.Directory = ws.Dir;
   options.Env = {"COMSPEC=" + RecordingComspec()};
@@ -156,7 +157,8 @@ TEST(ProclamScreen, EmptyNewSnapshotShowsOnlyTheLabel) {
 
 // 35 new files: log rows 8 to 24, then 8 to 24 again, then 8. The 17th line is longer
 // than a row and goes on in row 25 without scrolling; the 35th is short and leaves the
-// end of the 18th standing on row 8.
+// end of the 18th standing on row 8. The terminal has a row more, for the prompt that
+// follows the run below the last row of text.
 TEST(ProclamScreen, LogLinesWrapBackToRow8) {
   Workspace ws = MakeWorkspace("ScreenWrap");
   ws.Write("PROCLAM.DEF", DefFile("M.DEF", "N", "FILES", "U", "2"));
@@ -172,7 +174,7 @@ TEST(ProclamScreen, LogLinesWrapBackToRow8) {
   ws.Write("LISTING.FIX", ListingOf(lines));
   ws.Write("HIGHNUM.TXT", "0\r\n");
   TermSession session;
-  EXPECT_EQ(RunOnScreen(session, ws), 0);
+  EXPECT_EQ(RunOnScreen(session, ws, 26), 0);
   ExpectBanner(session);
   EXPECT_EQ(ScreenRow(session, 7), Row("Processing File :        SHORT"));
   std::string row8_before = "New File : " + lines[17];
@@ -187,7 +189,8 @@ TEST(ProclamScreen, LogLinesWrapBackToRow8) {
   EXPECT_EQ(ScreenRow(session, 24),
             row24 + long_log.substr(row24.size(), 80 - row24.size()));
   EXPECT_EQ(ScreenRow(session, 25), Row(long_log.substr(80)));
-  EXPECT_EQ(CursorRow(session), 9);
+  EXPECT_EQ(CursorRow(session), 26);
+  EXPECT_EQ(CursorColumn(session), 1);
   EXPECT_EQ(MessagesOf(ws.Read("FILEMESS.UTI")).size(), 35u);
   EndSession(session);
 }
@@ -217,16 +220,21 @@ std::string ComspecScript(const Workspace& ws, std::string_view name,
 
 // A program started for the announcer writes on the terminal too (here the command
 // interpreter's "Bad command or file name" for a missing HIGH program); the failure
-// report that follows still stands at the announcer's own cursor, on row 7.
+// report still stands at the announcer's own cursor, on row 7, and the child's message
+// follows below the screen, before the prompt.
 TEST(ProclamScreen, FailureReportStandsAtTheCursorAfterAChildWrote) {
   Workspace ws = MakeWorkspace("ScreenReportAfterChild");
   ws.Write("PROCLAM.DEF", DefFile("MSG.DEF", "N", ws.Path("FILES"), "NOUTI", "2"));
   ws.Write("FILES/PROCLAM.DAT", "");
   TermSession session;
   EXPECT_EQ(RunWithComspec(session, ws, DoscmdProgram()), 2);
+  ExpectBanner(session);
   EXPECT_EQ(ScreenRow(session, 7).rfind("Runtime error 002 at ", 0), 0u)
       << ScreenRow(session, 7);
-  EXPECT_EQ(ScreenRow(session, 8), Row(""));
+  EXPECT_EQ(ScreenRow(session, 8), Row("Bad command or file name"));
+  EXPECT_EQ(ScreenRow(session, 9), Row(""));
+  EXPECT_EQ(CursorRow(session), 9);
+  EXPECT_EQ(CursorColumn(session), 1);
   EndSession(session);
 }
 
@@ -245,19 +253,24 @@ TEST(ProclamScreen, ChildProgramsGetTheTerminalsOwnMode) {
   EndSession(session);
 }
 
-// What a program started by the announcer writes on the terminal does not stay mixed
-// into the announcer's screen: the screen shows the announcer's rows again.
-TEST(ProclamScreen, ChildOutputDoesNotStayOnTheScreen) {
+// What a program started by the announcer writes on the terminal does not get mixed
+// into the announcer's screen: the screen shows the announcer's rows, and the child's
+// lines follow below its last row of text at the end, in the order written.
+TEST(ProclamScreen, ChildOutputIsShownBelowTheScreen) {
   Workspace ws = MakeWorkspace("ScreenChildOutput");
   ws.Write("PROCLAM.DEF", DefFile("MSG.DEF", "N", ws.Path("FILES"), "UTI", "2"));
   TermSession session;
-  std::string comspec =
-      ComspecScript(ws, "noisy_comspec", "echo CHILD LINE 1\necho CHILD LINE 2\n");
+  std::string comspec = ComspecScript(
+      ws, "noisy_comspec", "echo CHILD LINE 1\necho CHILD LINE 2 >&2\nprintf TAIL\n");
   EXPECT_EQ(RunWithComspec(session, ws, comspec), 2);  // no listing was written
   ExpectBanner(session);
-  EXPECT_EQ(ScreenText(session).find("CHILD"), std::string::npos) << ScreenText(session);
   EXPECT_EQ(ScreenRow(session, 7).rfind("Runtime error 002 at ", 0), 0u)
       << ScreenRow(session, 7);
+  EXPECT_EQ(ScreenRow(session, 8), Row("CHILD LINE 1"));
+  EXPECT_EQ(ScreenRow(session, 9), Row("CHILD LINE 2"));
+  EXPECT_EQ(ScreenRow(session, 10), Row("TAIL"));
+  EXPECT_EQ(CursorRow(session), 11);
+  EXPECT_EQ(CursorColumn(session), 1);
   EndSession(session);
 }
 

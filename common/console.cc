@@ -2,9 +2,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -20,6 +24,10 @@ namespace {
 // far apart, so a program that writes a lot costs the terminal little.
 constexpr long kDrawIntervalNs = 50'000'000;
 
+// Shown on the row below what fits of the screen in a terminal smaller than 80x25.
+constexpr std::string_view kSmallTerminalNotice =
+    "Enlarge the terminal to 80x25 to see the whole screen";
+
 // The console's run state: the model, and what the terminal shows of it.
 struct ConsoleState {
   ScreenCell Cells[kScreenRows][kScreenColumns];
@@ -31,10 +39,16 @@ struct ConsoleState {
   bool TerminalGone = false;  // a write failed: nothing more is drawn
   bool Initialized = false;
   bool Touched = false;  // the model has been written to: until then nothing is drawn
-  bool Drawn = false;    // the terminal has been cleared and drawn once
+  bool Drawn = false;    // the screen has been drawn on the terminal
+  bool Ended = false;    // the cursor has left the screen for good: nothing more is drawn
+  bool Whole = true;     // the next draw writes every cell, not only what changed
+  int Width = kScreenColumns;  // the terminal's size
+  int Height = kScreenRows;
   ScreenCell Shown[kScreenRows][kScreenColumns];
   int ShownColumn = 0;
   int ShownRow = 0;
+  int ResumesSeen = 0;  // the continues after a stop that the drawing has caught up with
+  int ChildMessages = -1;  // the unnamed file keeping what children wrote to the terminal
   timespec LastDraw = {};
   std::string Frame;  // reused drawing buffer
 };
@@ -42,21 +56,172 @@ struct ConsoleState {
 ConsoleState gConsole;
 
 volatile std::sig_atomic_t gBreakPending = 0;
+volatile std::sig_atomic_t gResized = 0;
+volatile std::sig_atomic_t gResumes = 0;  // continues after a stop, counted
+volatile std::sig_atomic_t gRedraw = 0;   // the terminal may show something else
+
+// How the model fits the terminal: the columns and rows of it that are drawn (from the
+// top left), and the terminal row of the notice that it does not fit (0 when it does).
+struct ScreenView {
+  int Columns;
+  int Rows;
+  int NoticeRow;
+};
+
+ScreenView ViewOfTerminal() {
+  int width = gConsole.Width;
+  int height = gConsole.Height;
+  if (width >= kScreenColumns && height >= kScreenRows)
+    return {kScreenColumns, kScreenRows, 0};
+  if (height > kScreenRows) return {width, kScreenRows, kScreenRows + 1};
+  return {std::min(width, kScreenColumns), height - 1, height};
+}
+
+void ReadTerminalSize() {
+  winsize size = {};
+  bool known = ioctl(gConsole.Terminal, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
+               size.ws_row > 0;
+  gConsole.Width = known ? size.ws_col : kScreenColumns;
+  gConsole.Height = known ? size.ws_row : kScreenRows;
+}
+
+ScreenCell& Cell(int column, int row) { return gConsole.Cells[row - 1][column - 1]; }
+
+bool LooksBlank(const ScreenCell& cell) { return Cp437ToUnicode(cell.Char) == U' '; }
+
+// Writes everything, giving up when the terminal has gone away. Safe in a signal
+// handler.
+bool WriteBytes(int fd, const char* bytes, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// A fixed buffer for the sequences written from signal handlers, which cannot allocate.
+struct SmallText {
+  char Bytes[96];
+  std::size_t Size = 0;
+  void Add(std::string_view text) {
+    for (char c : text)
+      if (Size < sizeof Bytes) Bytes[Size++] = c;
+  }
+  void AddNumber(int n) {
+    char digits[12];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n > 0 && count < 12);
+    while (count > 0) Add(std::string_view(&digits[--count], 1));
+  }
+  void AddPosition(int column, int row) {
+    Add("\x1b[");
+    AddNumber(row);
+    Add(";");
+    AddNumber(column);
+    Add("H");
+  }
+};
+
+// Takes the terminal's cursor off the drawn screen: the notice of a small terminal
+// erased, the cursor shown, on a fresh line below the last row that shows text and not
+// above the model's cursor (on the row after it when the cursor is not at column 1).
+// There the shell's prompt (or the messages kept from the children) go next. Safe in a
+// signal handler; does not change the run state.
+void LeaveScreen() {
+  if (gConsole.Terminal < 0 || gConsole.TerminalGone || !gConsole.Drawn || gConsole.Ended)
+    return;
+  ScreenView view = ViewOfTerminal();
+  SmallText out;
+  out.Add("\x1b[22m");
+  if (view.NoticeRow > 0) {
+    out.AddPosition(1, view.NoticeRow);
+    out.Add("\x1b[K");
+  }
+  int next = gConsole.Column > 1 ? gConsole.Row + 1 : gConsole.Row;
+  next = std::min(next, view.Rows + 1);
+  for (int row = next; row <= view.Rows; ++row)
+    for (int column = 1; column <= view.Columns; ++column)
+      if (!LooksBlank(gConsole.Shown[row - 1][column - 1])) next = row + 1;
+  if (next <= gConsole.Height) {
+    out.AddPosition(1, next);
+  } else {  // below the last row of the terminal: it scrolls up one row
+    out.AddPosition(1, gConsole.Height);
+    out.Add("\r\n");
+  }
+  out.Add("\x1b[?25h");
+  WriteBytes(gConsole.Terminal, out.Bytes, out.Size);
+}
+
+// Writes what the children wrote for the terminal, kept until now, below the screen;
+// a last line without its line end gets one. Safe in a signal handler.
+void WriteChildMessages() {
+  int kept = gConsole.ChildMessages;
+  if (kept < 0 || gConsole.Terminal < 0 || lseek(kept, 0, SEEK_SET) != 0) return;
+  char buffer[4096];
+  char last = '\n';
+  for (;;) {
+    ssize_t n = read(kept, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    last = buffer[n - 1];
+    if (!WriteBytes(gConsole.Terminal, buffer, static_cast<std::size_t>(n))) return;
+  }
+  if (last != '\n') WriteBytes(gConsole.Terminal, "\r\n", 2);
+}
+
+void InstallHandler(int signal_number, void (*handler)(int), int flags) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(signal_number, &action, nullptr);
+}
 
 void OnInterrupt(int) { gBreakPending = 1; }
 
-void OnTerminatingSignal(int signal_number) {
+void OnResize(int) { gResized = 1; }
+
+// Also after a stop that did not come through OnStop (SIGSTOP).
+void OnContinue(int) { gResumes = gResumes + 1; }
+
+// Ctrl-Z or a stop from outside: the terminal as the shell expects it, then stopped;
+// once continued, the console's mode again (typed-ahead keys dropped) and, at the next
+// draw, the whole screen. A program that cannot be stopped (its process group has no
+// shell to continue it) takes its mode back at once and loses no key.
+void OnStop(int) {
+  int saved_errno = errno;
+  int resumes = gResumes;
+  int mode = KeyboardModeNow();
+  LeaveScreen();
   KeyboardRestore();
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = SIG_DFL;
-  sigaction(signal_number, &action, nullptr);
+  InstallHandler(SIGTSTP, SIG_DFL, 0);
+  raise(SIGTSTP);  // held while this handler runs
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // stopped here until continued
+  InstallHandler(SIGTSTP, OnStop, 0);
+  KeyboardReenter(mode, gResumes != resumes);
+  gRedraw = 1;
+  errno = saved_errno;
+}
+
+void OnTerminatingSignal(int signal_number) {
+  LeaveScreen();
+  KeyboardRestore();
+  WriteChildMessages();
+  InstallHandler(signal_number, SIG_DFL, 0);
   raise(signal_number);
 }
 
 void RestoreAtExit() { ConsoleShutdown(); }
-
-ScreenCell& Cell(int column, int row) { return gConsole.Cells[row - 1][column - 1]; }
 
 void ScrollUp() {
   std::memmove(&gConsole.Cells[0], &gConsole.Cells[1],
@@ -97,14 +262,19 @@ long NanosecondsSince(const timespec& then) {
 
 void DrawNow();
 
-// Called after every change of the model: draws when the last draw is long enough ago.
-void Changed() {
-  gConsole.Touched = true;
-  if (gConsole.Terminal >= 0 && NanosecondsSince(gConsole.LastDraw) >= kDrawIntervalNs)
-    DrawNow();
+// The terminal has changed under the screen (resized, or continued after a stop).
+bool TerminalChanged() {
+  return gResized || gRedraw || gResumes != gConsole.ResumesSeen;
 }
 
-bool LooksBlank(const ScreenCell& cell) { return Cp437ToUnicode(cell.Char) == U' '; }
+// Called after every change of the model: draws when the last draw is long enough ago,
+// or at once when the terminal changed.
+void Changed() {
+  gConsole.Touched = true;
+  if (gConsole.Terminal >= 0 &&
+      (TerminalChanged() || NanosecondsSince(gConsole.LastDraw) >= kDrawIntervalNs))
+    DrawNow();
+}
 
 // Two cells look the same on the terminal: a blank shows no intensity.
 bool LooksSame(const ScreenCell& a, const ScreenCell& b) {
@@ -120,20 +290,6 @@ void AppendCursorPosition(std::string& out, int column, int row) {
   out += 'H';
 }
 
-void WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // The terminal has gone away; the model carries on alone.
-      gConsole.TerminalGone = true;
-      return;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 // Appends one cell of the model to the frame, switching the pen where the cell shows
 // its intensity, and notes it as shown.
 void AppendCell(std::string& out, bool& bold, int column, int row) {
@@ -146,34 +302,45 @@ void AppendCell(std::string& out, bool& bold, int column, int row) {
   gConsole.Shown[row - 1][column - 1] = cell;
 }
 
+// Every cell that fits, row by row over what the terminal showed (no clearing of the
+// screen, which some terminals would keep a copy of), each row's rest and everything
+// below erased; the notice of a small terminal.
+void AppendWholeScreen(std::string& out, const ScreenView& view) {
+  bool bold = false;
+  out += "\x1b[22m";
+  for (int row = 1; row <= view.Rows; ++row) {
+    AppendCursorPosition(out, 1, row);
+    for (int column = 1; column <= view.Columns; ++column)
+      AppendCell(out, bold, column, row);
+    if (bold) out += "\x1b[22m";
+    bold = false;
+    if (gConsole.Width > view.Columns) out += "\x1b[K";
+  }
+  int below = view.Rows + 1;
+  if (view.NoticeRow > 0) {
+    AppendCursorPosition(out, 1, view.NoticeRow);
+    out += kSmallTerminalNotice.substr(0, static_cast<std::size_t>(gConsole.Width));
+    if (static_cast<int>(kSmallTerminalNotice.size()) < gConsole.Width) out += "\x1b[K";
+    below = view.NoticeRow + 1;
+  }
+  if (below <= gConsole.Height) {
+    AppendCursorPosition(out, 1, below);
+    out += "\x1b[J";
+  }
+}
+
 // Unchanged cells up to this many are written again rather than jumped over: shorter
 // than a cursor position.
 constexpr int kLongestRewrite = 4;
 
-// One frame: hide the cursor, the cells that look different from what the terminal
-// shows, the cursor at the model's cursor, show the cursor; one write.
-void DrawNow() {
-  clock_gettime(CLOCK_MONOTONIC, &gConsole.LastDraw);
-  // A program that has shown nothing (a failure before its first screen) leaves the
-  // terminal as the user's shell left it.
-  if (gConsole.Terminal < 0 || gConsole.TerminalGone || !gConsole.Touched) return;
-  std::string& out = gConsole.Frame;
-  out.clear();
-  out += "\x1b[?25l";
-  if (!gConsole.Drawn) {
-    // The terminal shows anything at all: clear it and take it for blank.
-    out += "\x1b[22m\x1b[H\x1b[2J";
-    for (auto& row : gConsole.Shown)
-      for (ScreenCell& cell : row) cell = {' ', false};
-    gConsole.Drawn = true;
-    gConsole.ShownColumn = 0;
-  }
+// The cells that look different from what the terminal shows. True when there was one.
+bool AppendChanges(std::string& out, const ScreenView& view) {
   bool bold = false;  // the terminal's pen; every frame leaves it normal
   int at_column = 0;  // where the terminal's cursor stands, 0 when unknown
   int at_row = 0;
   bool changed = false;
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
+  for (int row = 1; row <= view.Rows; ++row) {
+    for (int column = 1; column <= view.Columns; ++column) {
       if (LooksSame(Cell(column, row), gConsole.Shown[row - 1][column - 1])) continue;
       changed = true;
       if (at_row == row && at_column > 0 && at_column < column &&
@@ -184,29 +351,68 @@ void DrawNow() {
         AppendCursorPosition(out, column, row);
       }
       AppendCell(out, bold, column, row);
-      // After column 80 the terminal's cursor waits at the edge: position anew.
-      at_column = column < kScreenColumns ? column + 1 : 0;
+      // At the terminal's last column its cursor waits at the edge: position anew.
+      at_column = column < view.Columns ? column + 1 : 0;
       at_row = row;
     }
   }
-  if (!changed && gConsole.ShownColumn == gConsole.Column &&
-      gConsole.ShownRow == gConsole.Row)
-    return;
   if (bold) out += "\x1b[22m";
-  AppendCursorPosition(out, gConsole.Column, gConsole.Row);
-  out += "\x1b[?25h";
-  gConsole.ShownColumn = gConsole.Column;
-  gConsole.ShownRow = gConsole.Row;
-  WriteAll(gConsole.Terminal, out);
+  return changed;
 }
 
-void InstallHandler(int signal_number, void (*handler)(int), int flags) {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
-  sigaction(signal_number, &action, nullptr);
+// One frame: hide the cursor, the cells (all of them after a change of the terminal,
+// else those that look different from what the terminal shows), the cursor at the
+// model's cursor (kept inside what fits), show the cursor; one write.
+void DrawNow() {
+  clock_gettime(CLOCK_MONOTONIC, &gConsole.LastDraw);
+  // A program that has shown nothing (a failure before its first screen) leaves the
+  // terminal as the user's shell left it.
+  if (gConsole.Terminal < 0 || gConsole.TerminalGone || !gConsole.Touched ||
+      gConsole.Ended)
+    return;
+  if (TerminalChanged()) {
+    gResized = 0;
+    gRedraw = 0;
+    gConsole.ResumesSeen = gResumes;
+    gConsole.Whole = true;
+  }
+  if (gConsole.Whole) ReadTerminalSize();
+  ScreenView view = ViewOfTerminal();
+  std::string& out = gConsole.Frame;
+  out.clear();
+  out += "\x1b[?25l";
+  bool changed = gConsole.Whole;
+  if (gConsole.Whole)
+    AppendWholeScreen(out, view);
+  else
+    changed = AppendChanges(out, view);
+  gConsole.Whole = false;
+  gConsole.Drawn = true;
+  int column = std::min(gConsole.Column, std::max(view.Columns, 1));
+  int row = std::min(gConsole.Row, std::max(view.Rows, 1));
+  if (!changed && gConsole.ShownColumn == column && gConsole.ShownRow == row) return;
+  AppendCursorPosition(out, column, row);
+  out += "\x1b[?25h";
+  gConsole.ShownColumn = column;
+  gConsole.ShownRow = row;
+  // The terminal has gone away; the model carries on alone.
+  if (!WriteBytes(gConsole.Terminal, out.data(), out.size()))
+    gConsole.TerminalGone = true;
+}
+
+// The descriptor is the console's terminal: a terminal whose session is this one.
+bool IsTheTerminal(int fd) {
+  return gConsole.Terminal >= 0 && isatty(fd) && tcgetsid(fd) == getsid(0);
+}
+
+// An unnamed file in the temporary directory, appended to; -1 when there is none.
+int OpenScratchFile() {
+  const char* dir = std::getenv("TMPDIR");
+  std::string name = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
+                     "/console-messages.XXXXXX";
+  int fd = mkostemp(name.data(), O_CLOEXEC | O_APPEND);
+  if (fd >= 0) unlink(name.c_str());
+  return fd;
 }
 
 }  // namespace
@@ -218,8 +424,14 @@ void ConsoleInit() {
   gConsole.Initialized = true;
   gConsole.Terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   std::atexit(RestoreAtExit);
-  // No SA_RESTART: a key read waiting for input comes back to act on the Ctrl-Break.
+  // No SA_RESTART: a key read waiting for input comes back to act on the Ctrl-Break,
+  // the new size or the continue.
   InstallHandler(SIGINT, OnInterrupt, 0);
+  if (gConsole.Terminal >= 0) {
+    InstallHandler(SIGWINCH, OnResize, 0);
+    InstallHandler(SIGTSTP, OnStop, 0);
+    InstallHandler(SIGCONT, OnContinue, 0);
+  }
   // Every signal that ends the program gives the terminal back first.
   for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE,
                             SIGILL, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU})
@@ -237,8 +449,7 @@ void CheckBreak() {
 void BreakExit() {
   gBreakPending = 0;
   ConsoleWriteModel("^C\r\n", 4);
-  DrawNow();
-  KeyboardRestore();
+  ConsoleShutdown();
   _exit(255);
 }
 
@@ -316,6 +527,18 @@ void ConsoleDraw() {
   DrawNow();
 }
 
+void ConsoleCatchUp() {
+  if (TerminalChanged()) DrawNow();
+}
+
+int ConsoleResumes() { return gResumes; }
+
+int ConsoleChildOutput(int fd) {
+  if (!IsTheTerminal(fd)) return fd;
+  if (gConsole.ChildMessages < 0) gConsole.ChildMessages = OpenScratchFile();
+  return gConsole.ChildMessages >= 0 ? gConsole.ChildMessages : fd;
+}
+
 void ConsoleBeforeChild() {
   ConsoleDraw();
   KeyboardRestore();
@@ -323,12 +546,25 @@ void ConsoleBeforeChild() {
 
 void ConsoleAfterChild() {
   KeyboardQuiet();
-  // What the child wrote on the terminal is not in the model: the next draw shows the
-  // whole model again, and the cursor where the model has it.
-  gConsole.Drawn = false;
+  // Whatever the child did to the terminal (it may have opened it itself), the next draw
+  // shows the whole model again, and the cursor where the model has it.
+  gConsole.Whole = true;
 }
 
 void ConsoleShutdown() {
   DrawNow();
+  LeaveScreen();
+  gConsole.Ended = gConsole.Drawn;
   KeyboardRestore();
+  WriteChildMessages();
+  if (gConsole.ChildMessages >= 0) close(gConsole.ChildMessages);
+  gConsole.ChildMessages = -1;
+}
+
+bool ConsoleShutdownWithReport(std::string_view report) {
+  bool on_screen = gConsole.Touched && !gConsole.Ended && !gConsole.TerminalGone &&
+                   IsTheTerminal(STDOUT_FILENO);
+  if (on_screen) ConsoleWriteModel(report.data(), static_cast<int>(report.size()));
+  ConsoleShutdown();
+  return on_screen;
 }

@@ -2,6 +2,15 @@
 // drawn lazily on the controlling terminal (/dev/tty) in UTF-8, never on standard output.
 // Rows and columns count from 1. Every operation here first acts on a pending
 // Ctrl-Break ("^C", a line end, terminal restored, exit 255).
+//
+// The screen is drawn from the terminal's top left corner by overwriting what is there,
+// never by clearing the screen (a terminal may keep a copy of every cleared screen). A
+// terminal smaller than 80x25 shows what fits, with a notice on its last row; a larger
+// one shows the whole screen with nothing below it. A new size is drawn at once, also
+// while a key is awaited. Ctrl-Z or SIGTSTP gives the terminal its mode back and stops
+// the program; once continued, the console's mode is taken again, keys typed meanwhile
+// are dropped and the whole screen is drawn again. At the end the terminal's cursor goes
+// to a fresh line below the last row that shows text.
 #pragma once
 
 #include <string_view>
@@ -42,14 +51,27 @@ void ConsoleDraw();
 
 // Around a child program: before it, the screen is drawn and the terminal handed over
 // in the mode it had when the program started; after it, the console's own mode is
-// taken back, and since the child may have written anywhere, the next draw shows the
-// whole model again.
+// taken back, and the next draw shows the whole model again.
 void ConsoleBeforeChild();
 void ConsoleAfterChild();
 
-// Draws, leaves the cursor at the model's cursor and restores the terminal's mode. Safe
-// to call more than once and from the exit paths.
+// Where a child program's descriptor fd (standard output or error) is to go: when fd is
+// the console's terminal, a file of the console's that keeps what the children write,
+// shown below the screen at the end, so that no draw of the screen covers it. fd itself
+// otherwise (no terminal, a redirection), or when no such file can be made.
+int ConsoleChildOutput(int fd);
+
+// Draws, takes the cursor to a fresh line below the last row that shows text, restores
+// the terminal's mode and writes what the children wrote for the terminal. Safe to call
+// more than once and from the exit paths.
 void ConsoleShutdown();
+
+// The end with the failure report: when standard output is the console's terminal and
+// the screen has been drawn, the report is written into the model at the cursor, where
+// it stands on the terminal, and true is returned. Otherwise false, and the caller
+// writes it to standard output (a file, a pipe, or the terminal where the shell left
+// its cursor when nothing was drawn). Either way the console ends as ConsoleShutdown.
+bool ConsoleShutdownWithReport(std::string_view report);
 
 // Acts on a pending Ctrl-Break; called by every console and keyboard operation.
 void CheckBreak();

@@ -20,6 +20,22 @@ void KeyboardRestore();
 // without waiting and tells whether a Ctrl-C is among it. False in every other mode.
 bool KeyboardBreakTyped();
 
+// Draws at once when the terminal changed under the screen (a new size, a continue
+// after a stop); for the key reads, which wait without drawing.
+void ConsoleCatchUp();
+
+// How many times the program has been continued after a stop.
+int ConsoleResumes();
+
+// The mode the keyboard has set at this moment (kKeyboardUnchanged: the terminal's own),
+// and setting it again after the restore of a stop. After a real stop (resumed) the
+// mode the terminal has now is taken as the one to restore at the end, and keys typed
+// meanwhile are dropped. Both safe in a signal handler; the second acts only for the
+// terminal's foreground process.
+enum KeyboardMode { kKeyboardUnchanged, kKeyboardQuiet, kKeyboardRaw };
+int KeyboardModeNow();
+void KeyboardReenter(int mode, bool resumed);
+
 // Writes text into the model without acting on a pending Ctrl-Break (for BreakExit).
 void ConsoleWriteModel(const char* text, int length);
 

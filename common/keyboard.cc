@@ -1,6 +1,7 @@
 #include "keyboard.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@ struct KeyboardState {
   bool AtEnd = false;    // the input has ended
   termios Saved = {};    // the terminal's mode before the console changed it
   bool ModeSaved = false;
+  int ResumesSeen = 0;  // the continues after a stop whose typed-ahead keys are dropped
 };
 
 KeyboardState gKeyboard;
@@ -59,12 +61,24 @@ void EnterRawMode() {
   SetMode(terminal, raw, true);
 }
 
+// After a continue, the keys read before the stop and not yet used are not for the
+// screen now shown.
+void DropKeysOfBeforeAStop() {
+  if (gKeyboard.ResumesSeen == ConsoleResumes()) return;
+  gKeyboard.ResumesSeen = ConsoleResumes();
+  gKeyboard.Pending.clear();
+  gKeyboard.AfterCr = false;
+}
+
 // Waits up to timeout_ms (-1: no limit) for input and reads what is there. False when
-// nothing came in time. A Ctrl-Break during the wait is acted on.
+// nothing came in time. A Ctrl-Break during the wait is acted on, and a new size or a
+// continue is drawn.
 bool ReadMore(int timeout_ms) {
   int fd = InputDescriptor();
   for (;;) {
     CheckBreak();
+    ConsoleCatchUp();
+    DropKeysOfBeforeAStop();
     pollfd p = {fd, POLLIN, 0};
     int ready = poll(&p, 1, timeout_ms);
     if (ready < 0 && errno == EINTR) continue;
@@ -85,6 +99,7 @@ bool ReadMore(int timeout_ms) {
 int NextKey() {
   for (;;) {
     CheckBreak();
+    DropKeysOfBeforeAStop();
     if (gKeyboard.Pending.empty()) {
       // The end of the keyboard input is Ctrl-Break: nobody is left to answer.
       if (gKeyboard.AtEnd) BreakExit();
@@ -103,6 +118,11 @@ int NextKey() {
     gKeyboard.AfterCr = was_cr;
     if (key.Status != KeyStatus::kKey) continue;
     if (key.Code == 3) BreakExit();
+    // Ctrl-Z at a terminal stops the program as the terminal itself would.
+    if (key.Code == 26 && ConsoleTerminal() >= 0) {
+      kill(0, SIGTSTP);
+      continue;
+    }
     if (key.Code == 0) gKeyboard.PendingScan = key.Scan;
     return key.Code;
   }
@@ -133,6 +153,25 @@ bool KeyboardBreakTyped() {
       gKeyboard.AtEnd = true;
   }
   return gKeyboard.Pending.find('\x03') != std::string::npos;
+}
+
+int KeyboardModeNow() {
+  if (!gModeChanged) return kKeyboardUnchanged;
+  return gRawMode ? kKeyboardRaw : kKeyboardQuiet;
+}
+
+void KeyboardReenter(int mode, bool resumed) {
+  int terminal = ConsoleTerminal();
+  if (mode == kKeyboardUnchanged || terminal < 0 || gModeChanged ||
+      tcgetpgrp(terminal) != getpgrp())
+    return;
+  if (resumed) {
+    // The mode the shell gave the terminal back in is the one to restore at the end.
+    if (tcgetattr(terminal, &gKeyboard.Saved) == 0) gKeyboard.ModeSaved = true;
+    tcflush(terminal, TCIFLUSH);
+  }
+  if (mode == kKeyboardRaw) EnterRawMode();
+  if (mode == kKeyboardQuiet) KeyboardQuiet();
 }
 
 void KeyboardRestore() {

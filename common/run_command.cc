@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -34,9 +35,16 @@ int RunCommand(std::string_view tail) {
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  // What it writes for the terminal is kept for the end, where no draw covers it.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO})
+    if (int kept = ConsoleChildOutput(fd); kept != fd)
+      posix_spawn_file_actions_adddup2(&actions, kept, fd);
   pid_t pid;
   // Started directly, never through a shell: the tail is one argument, whole.
-  int started = posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv, environ);
+  int started = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   int result = kNotStarted;
   if (started == 0) {

@@ -22,13 +22,14 @@ unsigned long FailurePosition(const std::source_location& site) {
 }
 
 void FailureReport(std::string_view text, int status) {
-  ConsoleShutdown();
   std::string report(text);
   report += "\r\n";
   // A standard output nobody reads any more must not turn the exit status into a signal.
   signal(SIGPIPE, SIG_IGN);
-  ssize_t ignored = write(STDOUT_FILENO, report.data(), report.size());
-  (void)ignored;
+  if (!ConsoleShutdownWithReport(report)) {
+    ssize_t ignored = write(STDOUT_FILENO, report.data(), report.size());
+    (void)ignored;
+  }
   _exit(status);
 }
 

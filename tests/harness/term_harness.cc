@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -79,6 +80,48 @@ int DecodeStatus(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
+}
+
+void WriteIgnoringErrors(int fd, const void* bytes, std::size_t size) {
+  ssize_t ignored = write(fd, bytes, size);
+  (void)ignored;
+}
+
+// In the child of forkpty (the session's leader, the pty its terminal), as a shell with
+// job control: the program in a process group of its own in the terminal's foreground;
+// its pid, then a byte at each stop, go to events; a byte from control continues it.
+// Ends with the program's status (128 + signal number after a signal).
+[[noreturn]] void RunAsJob(const RunOptions& options, int exec_report, int events,
+                           int control) {
+  for (int signal_number : {SIGTTOU, SIGTTIN, SIGTSTP}) signal(signal_number, SIG_IGN);
+  pid_t program = fork();
+  if (program == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    for (int signal_number : {SIGTTOU, SIGTTIN, SIGTSTP}) signal(signal_number, SIG_DFL);
+    ExecChild(options, exec_report);
+  }
+  close(exec_report);
+  if (program < 0) _exit(127);
+  setpgid(program, program);
+  tcsetpgrp(STDIN_FILENO, program);
+  WriteIgnoringErrors(events, &program, sizeof program);
+  for (;;) {
+    int status;
+    if (waitpid(program, &status, WUNTRACED) < 0) {
+      if (errno == EINTR) continue;
+      _exit(127);
+    }
+    if (!WIFSTOPPED(status)) _exit(DecodeStatus(status));
+    tcsetpgrp(STDIN_FILENO, getpgrp());
+    constexpr std::string_view kStopped = "\r\n[1]+  Stopped\r\n";
+    WriteIgnoringErrors(STDOUT_FILENO, kStopped.data(), kStopped.size());
+    char c = 'S';
+    WriteIgnoringErrors(events, &c, 1);
+    if (read(control, &c, 1) != 1) _exit(127);  // the test has gone
+    tcsetpgrp(STDIN_FILENO, program);
+    kill(-program, SIGCONT);
+  }
 }
 
 void CheckExited(TermSession& session) {
@@ -165,10 +208,12 @@ bool StartInTerminal(TermSession& session, const RunOptions& options) {
     return false;
   }
   winsize size = {};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  int exec_report[2];
-  if (pipe2(exec_report, O_CLOEXEC) != 0) {
+  size.ws_row = static_cast<unsigned short>(options.Rows);
+  size.ws_col = static_cast<unsigned short>(options.Columns);
+  int exec_report[2], events[2] = {-1, -1}, control[2] = {-1, -1};
+  if (pipe2(exec_report, O_CLOEXEC) != 0 ||
+      (options.JobControl &&
+       (pipe2(events, O_CLOEXEC) != 0 || pipe2(control, O_CLOEXEC) != 0))) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return false;
   }
@@ -176,15 +221,27 @@ bool StartInTerminal(TermSession& session, const RunOptions& options) {
   pid_t pid = forkpty(&master, nullptr, nullptr, &size);
   if (pid < 0) {
     ADD_FAILURE() << "forkpty: " << std::strerror(errno);
-    close(exec_report[0]);
-    close(exec_report[1]);
+    for (int fd :
+         {exec_report[0], exec_report[1], events[0], events[1], control[0], control[1]})
+      if (fd >= 0) close(fd);
     return false;
   }
   if (pid == 0) {
     setenv("TERM", "xterm", 1);
+    if (options.JobControl) RunAsJob(options, exec_report[1], events[1], control[0]);
     ExecChild(options, exec_report[1]);
   }
   close(exec_report[1]);
+  session.ProgramPid = pid;
+  if (options.JobControl) {
+    close(events[1]);
+    close(control[0]);
+    session.JobEvents = events[0];
+    session.JobControl = control[1];
+    if (read(events[0], &session.ProgramPid, sizeof session.ProgramPid) !=
+        static_cast<ssize_t>(sizeof session.ProgramPid))
+      session.ProgramPid = -1;
+  }
   int error = 0;
   ssize_t got;
   do {
@@ -205,7 +262,9 @@ bool StartInTerminal(TermSession& session, const RunOptions& options) {
   session.OutputEnded = false;
   session.Status = -1;
   session.Raw.clear();
-  session.Term = vterm_new(25, 80);
+  session.Columns = options.Columns;
+  session.Rows = options.Rows;
+  session.Term = vterm_new(options.Rows, options.Columns);
   vterm_set_utf8(session.Term, 1);
   VTermScreen* screen = vterm_obtain_screen(session.Term);
   vterm_screen_reset(screen, 1);
@@ -231,7 +290,7 @@ bool WaitForText(TermSession& session, std::string_view text, int row, int timeo
     if (row > 0) {
       if (ScreenRow(session, row).find(text) != std::string::npos) return true;
     } else {
-      for (int r = 1; r <= 25; ++r)
+      for (int r = 1; r <= session.Rows; ++r)
         if (ScreenRow(session, r).find(text) != std::string::npos) return true;
     }
     if (session.Master < 0 || session.OutputEnded || Remaining(deadline) == 0)
@@ -296,13 +355,14 @@ bool CellBold(TermSession& session, int column, int row) {
 
 std::string ScreenRow(TermSession& session, int row) {
   std::string out;
-  for (int column = 1; column <= 80; ++column) out += CellText(session, column, row);
+  for (int column = 1; column <= session.Columns; ++column)
+    out += CellText(session, column, row);
   return out;
 }
 
 std::string ScreenText(TermSession& session) {
   std::string out;
-  for (int row = 1; row <= 25; ++row) {
+  for (int row = 1; row <= session.Rows; ++row) {
     std::string line = ScreenRow(session, row);
     line.erase(line.find_last_not_of(' ') + 1);
     if (row > 1) out += '\n';
@@ -358,8 +418,47 @@ bool TerminalInCookedMode(TermSession& session) {
          std::memcmp(mode.c_cc, fresh.c_cc, sizeof mode.c_cc) == 0;
 }
 
+void ResizeTerminal(TermSession& session, int columns, int rows) {
+  vterm_set_size(session.Term, rows, columns);
+  session.Columns = columns;
+  session.Rows = rows;
+  winsize size = {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (ioctl(session.Master, TIOCSWINSZ, &size) != 0)
+    ADD_FAILURE() << "TIOCSWINSZ: " << std::strerror(errno);
+}
+
+bool WaitForStop(TermSession& session, int timeout_ms) {
+  long long deadline = NowMs() + timeout_ms;
+  while (session.JobEvents >= 0 && Remaining(deadline) > 0) {
+    pollfd p = {session.JobEvents, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0) {
+      char c;
+      if (read(session.JobEvents, &c, 1) != 1) return false;  // the program has ended
+      Drain(session);
+      return true;
+    }
+    if (!Pump(session, std::min(Remaining(deadline), 20)) && Finished(session))
+      return false;
+  }
+  return false;
+}
+
+void ContinueInForeground(TermSession& session) {
+  char c = 'c';
+  if (session.JobControl < 0 || write(session.JobControl, &c, 1) != 1)
+    ADD_FAILURE() << "the program cannot be continued";
+}
+
 void EndSession(TermSession& session) {
   CheckExited(session);
+  if (session.ProgramPid > 0 && session.ProgramPid != session.Pid && !session.Exited)
+    kill(session.ProgramPid, SIGKILL);
+  for (int* fd : {&session.JobEvents, &session.JobControl}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
   if (session.Pid > 0 && !session.Exited) {
     kill(session.Pid, SIGKILL);
     int status;

@@ -1,6 +1,6 @@
-// Runs a program as a user sees it: in an 80x25 pseudo-terminal whose output is read
-// back through a real terminal emulator (libvterm), or with no terminal at all (as
-// from cron). Test-only.
+// Runs a program as a user sees it: in a pseudo-terminal (80x25 unless asked otherwise)
+// whose output is read back through a real terminal emulator (libvterm), or with no
+// terminal at all (as from cron). Test-only.
 #pragma once
 
 #include <sys/types.h>
@@ -19,10 +19,21 @@ struct RunOptions {
   std::string StdoutFile;         // when set, standard output goes to this file
                                   // instead of the terminal
   std::string StderrFile;         // the same for standard error
+  int Columns = 80;               // the terminal's size
+  int Rows = 25;
+  // Started as a shell with job control starts a command: in a process group of its
+  // own, in the terminal's foreground, with a parent that notices when it stops (and
+  // then takes the terminal back and writes "[1]+  Stopped" on a new line).
+  bool JobControl = false;
 };
 
 struct TermSession {
-  pid_t Pid = -1;
+  pid_t Pid = -1;         // the process started (with JobControl, the shell's part)
+  pid_t ProgramPid = -1;  // the program itself
+  int Columns = 80;
+  int Rows = 25;
+  int JobEvents = -1;   // JobControl: a byte for each stop of the program
+  int JobControl = -1;  // JobControl: a byte continues it in the foreground
   int Master = -1;
   VTerm* Term = nullptr;
   bool Exited = false;
@@ -31,7 +42,8 @@ struct TermSession {
   bool OutputEnded = false;  // every descriptor of the terminal's side is closed
 };
 
-// Starts the program in a new session whose controlling terminal is an 80x25 pty.
+// Starts the program in a new session whose controlling terminal is a pty of the size
+// asked for.
 // Returns false (with a gtest failure) when it cannot start.
 bool StartInTerminal(TermSession& session, const RunOptions& options);
 
@@ -51,7 +63,8 @@ void WaitForQuiet(TermSession& session, int quiet_ms = 200, int timeout_ms = 100
 // (128 + signal number after a signal, -1 on timeout, after which it is killed).
 int WaitForExit(TermSession& session, int timeout_ms = 20000);
 
-// Row (1 to 25) as the emulator shows it, 80 characters of UTF-8, trailing blanks kept.
+// Row (from 1) as the emulator shows it, a character of UTF-8 per column, trailing
+// blanks kept.
 std::string ScreenRow(TermSession& session, int row);
 // The whole screen, rows joined with "\n", trailing blanks of each row removed.
 std::string ScreenText(TermSession& session);
@@ -67,11 +80,22 @@ int CursorRow(TermSession& session);
 // control character, as the program found it.
 bool TerminalInCookedMode(TermSession& session);
 
+// Changes the terminal's size, as a user resizing the window: the emulator first, then
+// the pty, which tells the program (SIGWINCH).
+void ResizeTerminal(TermSession& session, int columns, int rows);
+
+// JobControl: waits, reading the output, until the program has stopped and the shell's
+// part has taken the terminal back. False on timeout or when the program ended.
+bool WaitForStop(TermSession& session, int timeout_ms = 10000);
+// JobControl: as the shell's "fg": the terminal to the program again, then SIGCONT.
+void ContinueInForeground(TermSession& session);
+
 // Frees the emulator and kills a program still running.
 void EndSession(TermSession& session);
 
 // Runs a program with no controlling terminal (standard input from /dev/null), waits
-// for it and returns its exit status; its standard output goes to StdoutFile when set.
+// for it and returns its exit status; its standard output goes to StdoutFile and its
+// standard error to StderrFile when set.
 int RunWithoutTerminal(const RunOptions& options, int timeout_ms = 60000);
 
 // True when text is exactly the failure report for error: "Runtime error NNN at

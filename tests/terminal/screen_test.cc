@@ -40,9 +40,12 @@ TEST(ConsoleScreen, BoxCharactersStandAtTheirCellsInTheirIntensity) {
   EndSession(session);
 }
 
+// In a terminal of a row more than the screen, so that the prompt's line after the end
+// does not scroll the screen.
 TEST(ConsoleScreen, DrawnScreenMatchesTheModelCellForCell) {
   // The terminal shows something else before the program starts: bold marks everywhere.
   RunOptions options;
+  options.Rows = 26;
   options.Argv = {"/bin/sh", "-c",
                   "i=0; while [ $i -lt 30 ]; do printf '\\033[1m%080d' 0; i=$((i+1)); "
                   "done; exec \"$0\" pattern",
@@ -65,8 +68,14 @@ TEST(ConsoleScreen, DrawnScreenMatchesTheModelCellForCell) {
       }
     }
   }
-  EXPECT_EQ(CursorColumn(session), WhereX());
-  EXPECT_EQ(CursorRow(session), WhereY());
+  // The terminal's cursor ends on a fresh line below the last row of text.
+  int last = 0;
+  for (int row = 1; row <= kScreenRows; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column)
+      if (Cp437ToUnicode(CellAt(column, row).Char) != U' ') last = row;
+  EXPECT_EQ(CursorColumn(session), 1);
+  EXPECT_EQ(CursorRow(session), last + 1);
+  EXPECT_EQ(ScreenRow(session, 26), std::string(80, ' '));
   EndSession(session);
 }
 
