@@ -263,9 +263,7 @@ long NanosecondsSince(const timespec& then) {
 void DrawNow();
 
 // The terminal has changed under the screen (resized, or continued after a stop).
-bool TerminalChanged() {
-  return gResized || gRedraw || gResumes != gConsole.ResumesSeen;
-}
+bool TerminalChanged() { return gResized || gRedraw || gResumes != gConsole.ResumesSeen; }
 
 // Called after every change of the model: draws when the last draw is long enough ago,
 // or at once when the terminal changed.
