@@ -428,7 +428,7 @@ void ConsoleInit() {
   if (gConsole.Terminal >= 0) {
     InstallHandler(SIGWINCH, OnResize, 0);
     InstallHandler(SIGTSTP, OnStop, 0);
-    InstallHandler(SIGCONT, OnContinue, 0);
+    InstallHandler(SIGCONT, OnContinue, SA_RESTART);
   }
   // Every signal that ends the program gives the terminal back first.
   for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE,

@@ -43,10 +43,19 @@ bool SaveMode(int terminal) {
   return gKeyboard.ModeSaved;
 }
 
+// tcsetattr, again when a signal handler (a new size, a continue) interrupted it.
+bool SetTerminalMode(int terminal, const termios& mode) {
+  int result;
+  do {
+    result = tcsetattr(terminal, TCSANOW, &mode);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
 void SetMode(int terminal, const termios& mode, bool raw) {
   gModeChanged = 1;
   gRawMode = raw;
-  if (tcsetattr(terminal, TCSANOW, &mode) != 0) KeyboardRestore();
+  if (!SetTerminalMode(terminal, mode)) KeyboardRestore();
 }
 
 void EnterRawMode() {
@@ -178,7 +187,7 @@ void KeyboardRestore() {
   if (!gModeChanged) return;
   gModeChanged = 0;
   gRawMode = 0;
-  tcsetattr(ConsoleTerminal(), TCSANOW, &gKeyboard.Saved);
+  SetTerminalMode(ConsoleTerminal(), gKeyboard.Saved);
 }
 
 int ReadKey() {

@@ -16,6 +16,7 @@
 #include "bounded_text.h"
 #include "dos_path.h"
 #include "shown_name.h"
+#include "terminal_text.h"
 
 namespace {
 
@@ -213,8 +214,9 @@ std::vector<HostEntry> ReadEntries(DIR* dir, std::string& names, int& read_error
 
 // Writes out what has gathered in out when fd is given and a chunk is full (or at the
 // end); after a failed write nothing more is written and write_error keeps its errno.
-void Spill(std::string& out, int fd, bool at_end, int& write_error) {
+void Spill(std::string& out, int fd, bool as_utf8, bool at_end, int& write_error) {
   if (fd < 0 || (!at_end && out.size() < kListingChunk)) return;
+  if (as_utf8) out = TerminalText(out);
   std::string_view bytes = out;
   while (write_error == 0 && !bytes.empty()) {
     ssize_t n = write(fd, bytes.data(), bytes.size());
@@ -227,7 +229,8 @@ void Spill(std::string& out, int fd, bool at_end, int& write_error) {
 }
 
 // The listing into out, or with fd given, through out into fd.
-int List(std::string_view dos_path, std::string& out, int out_fd, int& write_error) {
+int List(std::string_view dos_path, std::string& out, int out_fd, bool as_utf8,
+         int& write_error) {
   std::string host_path = dos_path.empty() ? std::string(".") : ResolvePath(dos_path);
   AppendHeader(AbsolutePath(host_path), out);
 
@@ -237,7 +240,7 @@ int List(std::string_view dos_path, std::string& out, int out_fd, int& write_err
     if (fd >= 0) close(fd);
     out += "File not found";
     out += kLineEnd;
-    Spill(out, out_fd, true, write_error);
+    Spill(out, out_fd, as_utf8, true, write_error);
     return 1;
   }
   std::string names;
@@ -265,12 +268,12 @@ int List(std::string_view dos_path, std::string& out, int out_fd, int& write_err
                     short_name.Aliased, e.IsDirectory, e.Size, e.Mtime, NameOf(e, names));
     out += kLineEnd;
     if (!e.IsDirectory) ++files;
-    Spill(out, out_fd, false, write_error);
+    Spill(out, out_fd, as_utf8, false, write_error);
   }
   if (read_error != 0) {
     // Without its summary the listing cannot pass for the whole directory.
     closedir(dir);
-    Spill(out, out_fd, true, write_error);
+    Spill(out, out_fd, as_utf8, true, write_error);
     return kListingIncomplete;
   }
   struct statvfs fs;
@@ -285,7 +288,7 @@ int List(std::string_view dos_path, std::string& out, int out_fd, int& write_err
   out += Field(free_bytes, 10);
   out += " bytes free";
   out += kLineEnd;
-  Spill(out, out_fd, true, write_error);
+  Spill(out, out_fd, as_utf8, true, write_error);
   return 0;
 }
 
@@ -313,13 +316,13 @@ std::string EntryLine(const ShortName& short_name, bool is_directory, long long 
 
 int ListDirectory(std::string_view dos_path, std::string& out) {
   int write_error = 0;
-  return List(dos_path, out, -1, write_error);
+  return List(dos_path, out, -1, false, write_error);
 }
 
-int WriteDirectoryListing(std::string_view dos_path, int fd) {
+int WriteDirectoryListing(std::string_view dos_path, int fd, bool as_utf8) {
   std::string out;
   int write_error = 0;
-  int status = List(dos_path, out, fd, write_error);
+  int status = List(dos_path, out, fd, as_utf8, write_error);
   if (write_error == 0) return status;
   errno = write_error;
   return -1;

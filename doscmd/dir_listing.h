@@ -40,7 +40,8 @@ inline constexpr int kListingIncomplete = 2;
 int ListDirectory(std::string_view dos_path, std::string& out);
 
 // The same listing written to fd as it is made, in chunks of 64 KiB, so that a large
-// directory is never held whole. Returns what ListDirectory returns; -1 with errno set
+// directory is never held whole; with as_utf8 in UTF-8 for a terminal (TerminalText).
+// Returns what ListDirectory returns; -1 with errno set
 // when a write to fd failed (a full disk), and then nothing more is written: the
 // summary, written last, is missing or cut.
-int WriteDirectoryListing(std::string_view dos_path, int fd);
+int WriteDirectoryListing(std::string_view dos_path, int fd, bool as_utf8 = false);

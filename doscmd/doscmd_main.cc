@@ -4,7 +4,9 @@
 //
 // The arguments are joined with single blanks into one command tail. COMMAND is the
 // built-in DIR [PATH] or a program with its arguments, started directly. A tail without
-// /C runs nothing: a usage line on standard error, exit status 1. --help, -h and
+// /C runs nothing: a usage line on standard error, exit status 1. What it writes itself
+// is code page 437, shown as UTF-8 where it goes to a terminal that shows UTF-8. --help,
+// -h and
 // --version as the only argument are answered the Unix way.
 
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include "output_redirect.h"
 #include "program_arguments.h"
 #include "program_start.h"
+#include "terminal_text.h"
 #include "write_all.h"
 
 namespace {
@@ -35,13 +38,13 @@ constexpr const char* kUsage =
 void Complain(std::string_view message) {
   std::string line(message);
   line += "\r\n";
-  (void)WriteAll(STDERR_FILENO, line);
+  (void)WriteAll(STDERR_FILENO, ShowsUtf8(STDERR_FILENO) ? TerminalText(line) : line);
 }
 
 // A listing that is not whole ends with status 1 and a line on standard error; it then
 // has no complete summary line, which a reader of the file can see too.
 int RunDir(std::string_view path) {
-  int status = WriteDirectoryListing(path, STDOUT_FILENO);
+  int status = WriteDirectoryListing(path, STDOUT_FILENO, ShowsUtf8(STDOUT_FILENO));
   // A file system may report a failed write only at the close.
   if (status >= 0 && close(STDOUT_FILENO) != 0 && errno != EINTR) status = -1;
   if (status == kListingIncomplete) {

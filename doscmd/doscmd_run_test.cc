@@ -258,3 +258,36 @@ TEST_F(DoscmdRunTest, DirOfMissingDirectoryStillWritesTheListing) {
 }
 
 }  // namespace
+
+namespace {
+
+// At a terminal the listing is shown in UTF-8, so that a sysop can read the real names
+// beside the aliases; into a file or a pipe it stays code page 437, as the announcer
+// reads it.
+TEST_F(DoscmdRunTest, ListingIsUtf8OnlyAtATerminal) {
+  std::string listed = dir_ + "/listed";
+  ASSERT_EQ(mkdir(listed.c_str(), 0755), 0);
+  WriteFileBytes(listed +
+                     "/\xC3\x9C"
+                     "bersicht_caf\xC3\xA9.txt",
+                 "x");
+  RunOptions options;
+  options.Argv = {BinDir() + "/doscmd", "/C", "DIR", listed};
+  options.Env = {"LC_ALL=C.UTF-8"};
+  TermSession session;
+  ASSERT_TRUE(StartInTerminal(session, options));
+  EXPECT_EQ(WaitForExit(session), 0);
+  EXPECT_NE(ScreenText(session).find("  Übersicht_café.txt"), std::string::npos)
+      << ScreenText(session);
+  EndSession(session);
+
+  std::string cp437 =
+      "  \x9A"
+      "bersicht_caf\x82.txt\r\n";
+  RunResult piped = Run("/C DIR " + listed);
+  EXPECT_NE(piped.Out.find(cp437), std::string::npos) << piped.Out;
+  EXPECT_EQ(Run("/C DIR " + listed + " > OUT").Status, 0);
+  EXPECT_NE(ReadFileBytes(dir_ + "/OUT").find(cp437), std::string::npos);
+}
+
+}  // namespace
