@@ -139,6 +139,46 @@ TEST(ProclamDoscmd, ImportThatCannotStartIsReportedAndPostedNextTime) {
   EXPECT_EQ(MessagesOf(ws.Read("MSGBASE.TXT")).size(), 1u);
 }
 
+// Without a terminal (cron) what the interpreter says about a missing UTI program stays
+// on the announcer's own standard error, unchanged, where cron finds it.
+struct MissingProgramCase {
+  const char* Name;
+  const char* Present;  // the one UTI program there is ("" for none)
+};
+
+void PrintTo(const MissingProgramCase& row, std::ostream* out) { *out << row.Name; }
+
+class ProclamMissingProgram : public testing::TestWithParam<MissingProgramCase> {};
+
+TEST_P(ProclamMissingProgram, MessageStaysOnStandardErrorWithoutATerminal) {
+  Workspace ws = ShortWorkspace();
+  RemovedAtEnd cleanup{ws.Root};
+  std::string uti = ws.Root + "/uti";
+  std::filesystem::create_directory(uti);
+  if (*GetParam().Present)
+    std::filesystem::copy_file(StandinDir() + "/" + GetParam().Present,
+                               uti + "/" + GetParam().Present);
+  ws.Write("PROCLAM.DEF", DefFile("MESSAGES.DEF", "N", "FILES", uti, "2"));
+  ASSERT_EQ(RunReal(ws), 0);
+  ws.Write("FILES/NEW.TXT", "new");
+  RunOptions options;
+  options.Argv = {ProclamProgram()};
+  options.Directory = ws.Dir;
+  options.Env = {"COMSPEC=" + DoscmdProgram(),
+                 "PATH=" + StandinDir() + ":" + std::string(std::getenv("PATH"))};
+  options.StdoutFile = ws.Stdout;
+  options.StderrFile = ws.Root + "/stderr.txt";
+  RunWithoutTerminal(options);
+  EXPECT_EQ(ReadFileBytes(options.StderrFile), "Bad command or file name\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProclamMissingProgram,
+                         testing::Values(MissingProgramCase{"High", ""},
+                                         MissingProgramCase{"Import", "UTIHIGH"}),
+                         [](const testing::TestParamInfo<MissingProgramCase>& info) {
+                           return info.param.Name;
+                         });
+
 // Shell syntax in the configured paths reaches no shell: the watched directory's odd
 // name is listed and announced as it is, and nothing else is run.
 TEST(ProclamDoscmd, ConfiguredPathsReachNoShell) {

@@ -238,6 +238,40 @@ TEST(ProclamScreen, FailureReportStandsAtTheCursorAfterAChildWrote) {
   EndSession(session);
 }
 
+// The real interpreter without the UTI import program: its "Bad command or file name"
+// follows the run's screen at the end, and the prompt comes after it.
+TEST(ProclamScreen, MissingImportProgramsMessageStaysBelowTheScreen) {
+  Workspace ws = ShortWorkspace();
+  RemovedAtEnd cleanup{ws.Root};
+  std::string uti = ws.Root + "/uti";
+  std::filesystem::create_directory(uti);
+  std::filesystem::copy_file(StandinDir() + "/UTIHIGH", uti + "/UTIHIGH");
+  ws.Write("PROCLAM.DEF", DefFile("MESSAGES.DEF", "N", "FILES", uti, "2"));
+  ASSERT_EQ(RunReal(ws), 0);
+  ws.Write("FILES/NEW.TXT", "new");
+  RunOptions options;
+  options.Argv = {ProclamProgram()};
+  options.Directory = ws.Dir;
+  options.Env = {"COMSPEC=" + DoscmdProgram(),
+                 "PATH=" + StandinDir() + ":" + std::string(std::getenv("PATH"))};
+  TermSession session;
+  ASSERT_TRUE(StartInTerminal(session, options));
+  WaitForExit(session);
+  ExpectBanner(session);
+  EXPECT_EQ(ScreenRow(session, 7).rfind("Processing File : ", 0), 0u)
+      << ScreenRow(session, 7);
+  EXPECT_EQ(ScreenRow(session, 8).rfind("New File : NEW      TXT", 0), 0u)
+      << ScreenRow(session, 8);
+  int message_row = CursorRow(session) - 1;
+  EXPECT_GT(message_row, 8);
+  EXPECT_EQ(ScreenRow(session, message_row), Row("Bad command or file name"))
+      << ScreenText(session);
+  for (int row = 9; row < message_row; ++row)
+    EXPECT_EQ(ScreenRow(session, row), Row("")) << "row " << row;
+  EXPECT_EQ(CursorColumn(session), 1);
+  EndSession(session);
+}
+
 // The programs the announcer starts get the terminal in the mode it had before the
 // announcer started (typed keys echoed), not the console's quiet mode.
 TEST(ProclamScreen, ChildProgramsGetTheTerminalsOwnMode) {

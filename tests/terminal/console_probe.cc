@@ -9,6 +9,9 @@
 //   signal [keyfirst]  writes to the console without reading keys until Ctrl-Break
 //                (with "keyfirst" after one key read, so the keyboard was raw once)
 //   failfirst    the failure rule before anything was written to the console
+//   below ROWS END  "Row N" at the start of rows 1 to ROWS, the cursor to column 5 of
+//                row 8, one key, then END: "normal", "failure" (error 5) or "break"
+//                (waits for keys until Ctrl-Break)
 #include <unistd.h>
 
 #include <cstdlib>
@@ -119,6 +122,21 @@ int Signal(bool key_first) {
   return 1;
 }
 
+int Below(int rows, std::string_view end) {
+  LowIntensity();
+  ClearScreen();
+  for (int row = 1; row <= rows; ++row) {
+    GotoXY(1, row);
+    ConsoleWrite("Row " + Number(row));
+  }
+  GotoXY(5, 8);
+  ReadKey();
+  if (end == "failure") RuntimeError(5);
+  if (end == "break")
+    for (;;) ReadKey();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,5 +154,7 @@ int main(int argc, char** argv) {
   if (scenario == "flood") return Flood();
   if (scenario == "signal") return Signal(option == "keyfirst");
   if (scenario == "failfirst") RuntimeError(5);
+  if (scenario == "below" && argc > 3)
+    return Below(std::atoi(std::string(option).c_str()), argv[3]);
   return 2;
 }

@@ -207,3 +207,68 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PipedCase>& info) { return info.param.Name; });
 
 }  // namespace
+
+namespace {
+
+// Where the shell's prompt goes after the end: on a fresh line below the last row that
+// shows text, never over the screen, whatever row the program's cursor was on.
+struct PromptCase {
+  const char* Name;
+  int TextRows;  // "Row N" on rows 1 to TextRows
+  const char* End;
+  const char* Typed;
+  int Status;
+  int Columns;
+  int Rows;          // the terminal's size
+  const char* Row8;  // what row 8 begins with at the end
+  int PromptRow;     // the terminal's cursor row at the end (column 1)
+  int LastTextRow;   // the terminal row just above it, and what it then shows
+  const char* LastText;
+};
+
+void PrintTo(const PromptCase& row, std::ostream* out) { *out << row.Name; }
+
+class PromptAfterTheEnd : public testing::TestWithParam<PromptCase> {};
+
+TEST_P(PromptAfterTheEnd, GoesBelowTheLastRowOfText) {
+  const PromptCase& end = GetParam();
+  RunOptions options = ProbeOptions("below", std::to_string(end.TextRows), end.End);
+  options.Columns = end.Columns;
+  options.Rows = end.Rows;
+  TermSession session;
+  ASSERT_TRUE(StartInTerminal(session, options));
+  ASSERT_TRUE(WaitForText(session, "Row 1", 1));
+  WaitForQuiet(session);
+  SendKeys(session, end.Typed);
+  EXPECT_EQ(WaitForExit(session), end.Status);
+  EXPECT_TRUE(TerminalInCookedMode(session));
+  std::string row8 = end.Row8;
+  EXPECT_EQ(ScreenRow(session, 8).substr(0, row8.size()), row8);
+  EXPECT_EQ(CursorColumn(session), 1);
+  EXPECT_EQ(CursorRow(session), end.PromptRow);
+  std::string last = std::string(end.LastText) + " ";
+  EXPECT_EQ(ScreenRow(session, end.LastTextRow).substr(0, last.size()), last);
+  EXPECT_EQ(ScreenRow(session, end.PromptRow), std::string(end.Columns, ' '));
+  EndSession(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PromptAfterTheEnd,
+    testing::Values(PromptCase{"NormalEnd", 20, "normal", "k", 0, 80, 25, "Row 8 ", 21,
+                               20, "Row 20"},
+                    PromptCase{"FailureReport", 20, "failure", "k", 5, 80, 25,
+                               "Row Runtime error 005 at ", 21, 20, "Row 20"},
+                    PromptCase{"CtrlC", 20, "break", "k\x03", 255, 80, 25, "Row ^C ", 21,
+                               20, "Row 20"},
+                    // With row 25 in use the terminal scrolls up one row for the prompt.
+                    PromptCase{"TextOnRow25", 25, "normal", "k", 0, 80, 25, "Row 9 ", 25,
+                               24, "Row 25"},
+                    // A larger terminal has room below the screen.
+                    PromptCase{"LargerTerminal", 25, "normal", "k", 0, 120, 40, "Row 8 ",
+                               26, 25, "Row 25"},
+                    // A smaller one: the notice on its last row gives way to the prompt.
+                    PromptCase{"SmallerTerminal", 25, "normal", "k", 0, 60, 20, "Row 8 ",
+                               20, 19, "Row 19"}),
+    [](const testing::TestParamInfo<PromptCase>& info) { return info.param.Name; });
+
+}  // namespace

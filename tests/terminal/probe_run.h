@@ -19,9 +19,11 @@ inline std::string ProbePath() {
 }
 
 inline RunOptions ProbeOptions(const std::string& scenario,
-                               const std::string& option = "") {
+                               const std::string& option = "",
+                               const std::string& option2 = "") {
   RunOptions options;
   options.Argv = {ProbePath(), scenario};
   if (!option.empty()) options.Argv.push_back(option);
+  if (!option2.empty()) options.Argv.push_back(option2);
   return options;
 }

@@ -1,0 +1,66 @@
+// Suspending with Ctrl-Z or SIGTSTP and continuing, under a shell with job control.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "probe_run.h"
+
+namespace {
+
+struct StopCase {
+  const char* Name;
+  bool StopKey;  // Ctrl-Z typed, else SIGTSTP sent from outside
+};
+
+void PrintTo(const StopCase& row, std::ostream* out) { *out << row.Name; }
+
+class ConsoleStop : public testing::TestWithParam<StopCase> {};
+
+TEST_P(ConsoleStop, GivesTheTerminalBackAndTakesItAgainAtTheContinue) {
+  RunOptions options = ProbeOptions("line", "0");
+  options.JobControl = true;
+  TermSession session;
+  ASSERT_TRUE(StartInTerminal(session, options));
+  ASSERT_TRUE(WaitForText(session, "-> ", 1));
+  SendKeys(session, "ab");
+  ASSERT_TRUE(WaitForText(session, "-> ab", 1));
+  WaitForQuiet(session);
+  if (GetParam().StopKey)
+    SendKeys(session, "\x1a");
+  else
+    kill(session.ProgramPid, SIGTSTP);
+  ASSERT_TRUE(WaitForStop(session)) << ScreenText(session);
+  EXPECT_TRUE(TerminalInCookedMode(session));
+  // The shell's report follows the screen's text, which stays as it was.
+  EXPECT_EQ(ScreenRow(session, 1).substr(0, 6), "-> ab ");
+  EXPECT_EQ(ScreenRow(session, 3).substr(0, 14), "[1]+  Stopped ");
+  // Typed while stopped: meant for the shell, not for the answer.
+  SendKeys(session, "zz\r");
+  WaitForQuiet(session);
+
+  ContinueInForeground(session);
+  WaitForQuiet(session, 500);
+  EXPECT_FALSE(TerminalInCookedMode(session)) << "keys are read in raw mode again";
+  EXPECT_EQ(ScreenText(session).find("Stopped"), std::string::npos)
+      << ScreenText(session);
+  EXPECT_EQ(ScreenText(session).find("zz"), std::string::npos) << ScreenText(session);
+  EXPECT_EQ(ScreenRow(session, 1).substr(0, 6), "-> ab ");
+  EXPECT_EQ(CursorColumn(session), 6);
+  EXPECT_EQ(CursorRow(session), 1);
+  SendKeys(session, "c\r");
+  ASSERT_TRUE(WaitForText(session, "|", 2)) << ScreenText(session);
+  EXPECT_EQ(ScreenRow(session, 2).substr(0, 10), "Got 3:abc|");
+  EXPECT_EQ(WaitForExit(session), 0);
+  EXPECT_TRUE(TerminalInCookedMode(session));
+  EndSession(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConsoleStop,
+                         testing::Values(StopCase{"CtrlZ", true},
+                                         StopCase{"SigtstpFromOutside", false}),
+                         [](const testing::TestParamInfo<StopCase>& info) {
+                           return info.param.Name;
+                         });
+
+}  // namespace
