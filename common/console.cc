@@ -17,6 +17,7 @@
 
 #include "console_internal.h"
 #include "cp437.h"
+#include "write_all.h"
 
 namespace {
 
@@ -89,19 +90,6 @@ ScreenCell& Cell(int column, int row) { return gConsole.Cells[row - 1][column - 
 
 bool LooksBlank(const ScreenCell& cell) { return Cp437ToUnicode(cell.Char) == U' '; }
 
-// Writes everything, giving up when the terminal has gone away. Safe in a signal
-// handler.
-bool WriteBytes(int fd, const char* bytes, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = write(fd, bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // A fixed buffer for the sequences written from signal handlers, which cannot allocate.
 struct SmallText {
   char Bytes[96];
@@ -155,7 +143,7 @@ void LeaveScreen() {
     out.Add("\r\n");
   }
   out.Add("\x1b[?25h");
-  WriteBytes(gConsole.Terminal, out.Bytes, out.Size);
+  WriteAll(gConsole.Terminal, std::string_view(out.Bytes, out.Size));
 }
 
 // Writes what the children wrote for the terminal, kept until now, below the screen;
@@ -170,9 +158,11 @@ void WriteChildMessages() {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     last = buffer[n - 1];
-    if (!WriteBytes(gConsole.Terminal, buffer, static_cast<std::size_t>(n))) return;
+    if (!WriteAll(gConsole.Terminal,
+                  std::string_view(buffer, static_cast<std::size_t>(n))))
+      return;
   }
-  if (last != '\n') WriteBytes(gConsole.Terminal, "\r\n", 2);
+  if (last != '\n') WriteAll(gConsole.Terminal, "\r\n");
 }
 
 void InstallHandler(int signal_number, void (*handler)(int), int flags) {
@@ -394,8 +384,7 @@ void DrawNow() {
   gConsole.ShownColumn = column;
   gConsole.ShownRow = row;
   // The terminal has gone away; the model carries on alone.
-  if (!WriteBytes(gConsole.Terminal, out.data(), out.size()))
-    gConsole.TerminalGone = true;
+  if (!WriteAll(gConsole.Terminal, out)) gConsole.TerminalGone = true;
 }
 
 // The descriptor is the console's terminal: a terminal whose session is this one.
