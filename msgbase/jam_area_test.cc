@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedRow{"CreateOverMsg",
                    {"--create-jam", "msgarea"},
                    "msgimport: msgarea is a *.MSG area already; no area made\n"}),
-    [](const testing::TestParamInfo<RefusedRow>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<RefusedRow>& row) { return row.param.Name; });
 
 TEST_F(JamTest, ALockedAreaIsWaitedForThenLeftAlone) {
   CreateArea();

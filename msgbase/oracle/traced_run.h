@@ -35,6 +35,11 @@ inline TracedRun StartTraced(const std::vector<std::string>& argv, const std::st
     dup2(null, 1);
     dup2(null, 2);
     for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
+    // LeakSanitizer cannot run under ptrace: in the sanitizer build it would end the
+    // program with status 1.
+    const char* asan = getenv("ASAN_OPTIONS");
+    std::string options = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
