@@ -197,6 +197,34 @@ bytes JAM/files.jdt 0 "$(u32 JAM/files.jhr $((1024 + 64)))" | tr '\r' '\n'
 "$build/bin/msghigh" JAM/files HIGHNUM.TXT
 echo "msghigh JAM/files now: $(tr -d '\r\n' < HIGHNUM.TXT)"
 
+# A tosser configuration of its own in DIR: this node 2:200/1 exports the area FILES
+# (TYPE MSG or JAM at PATH) to the node 2:200/2; packets stay unpacked in DIR/PKT.
+tosser_config() {
+  local dir="$1" type="$2" path="$3" extra="${4:-}"
+  mkdir -p "$dir/IN" "$dir/OUT" "$dir/TMP" "$dir/PKT" "$dir/BAD"
+  cat > "$dir/crashmail.prefs" <<PREFS
+SYSOP "Sysop"
+LOGFILE "$dir/crashmail.log"
+LOGLEVEL 4
+DUPEFILE "$dir/dupes" 200
+DUPEMODE IGNORE
+INBOUND "$dir/IN"
+OUTBOUND "$dir/OUT"
+TEMPDIR "$dir/TMP"
+CREATEPKTDIR "$dir/TMP"
+PACKETDIR "$dir/PKT"
+STATSFILE "$dir/stats"
+DEFAULTZONE 2
+$extra
+AKA 2:200/1.0
+DOMAIN "FidoNet"
+NODE 2:200/2.0 "" ""
+AREA "BAD" 2:200/1.0 MSG "$dir/BAD"
+AREA "FILES" 2:200/1.0 $type "$path"
+EXPORT 2:200/2.0
+PREFS
+}
+
 # The arm64 crashmail (the amd64 build misreads JAM) scans the JAM area when it can be
 # had: extracted under BUILD_DIR/oracle by the JAM tests' installer.
 arm64="$build/oracle/arm64/root"
@@ -206,27 +234,7 @@ fi
 jam_status=0
 if [[ -x "$arm64/usr/bin/crashmail" ]] && command -v qemu-aarch64-static > /dev/null; then
   jamfido="$demo/JAMFIDO"
-  mkdir -p "$jamfido/IN" "$jamfido/OUT" "$jamfido/TMP" "$jamfido/PKT" "$jamfido/BAD"
-  cat > "$jamfido/crashmail.prefs" <<PREFS
-SYSOP "Sysop"
-LOGFILE "$jamfido/crashmail.log"
-LOGLEVEL 4
-DUPEFILE "$jamfido/dupes" 200
-DUPEMODE IGNORE
-INBOUND "$jamfido/IN"
-OUTBOUND "$jamfido/OUT"
-TEMPDIR "$jamfido/TMP"
-CREATEPKTDIR "$jamfido/TMP"
-PACKETDIR "$jamfido/PKT"
-STATSFILE "$jamfido/stats"
-DEFAULTZONE 2
-AKA 2:200/1.0
-DOMAIN "FidoNet"
-NODE 2:200/2.0 "" ""
-AREA "BAD" 2:200/1.0 MSG "$jamfido/BAD"
-AREA "FILES" 2:200/1.0 JAM "$demo/JAM/files"
-EXPORT 2:200/2.0
-PREFS
+  tosser_config "$jamfido" JAM "$demo/JAM/files"
   echo
   echo "== The arm64 crashmail (under qemu-user-static) scans the JAM area"
   (cd "$jamfido" && HOME="$jamfido" qemu-aarch64-static -L "$arm64" \
@@ -253,28 +261,7 @@ fi
 # A tosser scan with a configuration of its own: this node 2:200/1 exports the area
 # FILES, which is MSGAREA, to the node 2:200/2; packets stay unpacked in FIDO/PKT.
 fido="$demo/FIDO"
-mkdir -p "$fido/IN" "$fido/OUT" "$fido/TMP" "$fido/PKT" "$fido/BAD"
-cat > "$fido/crashmail.prefs" <<PREFS
-SYSOP "Sysop"
-LOGFILE "$fido/crashmail.log"
-LOGLEVEL 4
-DUPEFILE "$fido/dupes" 200
-DUPEMODE IGNORE
-INBOUND "$fido/IN"
-OUTBOUND "$fido/OUT"
-TEMPDIR "$fido/TMP"
-CREATEPKTDIR "$fido/TMP"
-PACKETDIR "$fido/PKT"
-STATSFILE "$fido/stats"
-DEFAULTZONE 2
-MSG_HIGHWATER
-AKA 2:200/1.0
-DOMAIN "FidoNet"
-NODE 2:200/2.0 "" ""
-AREA "BAD" 2:200/1.0 MSG "$fido/BAD"
-AREA "FILES" 2:200/1.0 MSG "$demo/MSGAREA"
-EXPORT 2:200/2.0
-PREFS
+tosser_config "$fido" MSG "$demo/MSGAREA" MSG_HIGHWATER
 echo
 echo "== crashmail SCAN: the tosser exports the area's new messages to 2:200/2"
 status=0

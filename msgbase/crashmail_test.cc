@@ -70,11 +70,7 @@ TEST_F(CrashmailTest, ExportsExactlyTheNewMessagesAndTossesAfterTheHighest) {
   Scan();
   ASSERT_EQ(ExportedMessages(root_ + "/PKT").size(), 1u);
 
-  SetUpAnnouncer(ws_, "msgarea", 2);
-  ASSERT_EQ(RunAnnouncer(ws_), 0);
-  MakeThreeChanges(ws_);
-  ASSERT_EQ(RunAnnouncer(ws_), 0);
-  auto announced = MessagesOf(ReadFileBytes(ws_.Path("FILEMESS.UTI")));
+  auto announced = RunAnnouncerCycle(ws_, "msgarea");
   ASSERT_EQ(announced.size(), 3u);
   EXPECT_EQ(Names(area_),
             (std::vector<std::string>{"1.msg", "2.msg", "3.msg", "4.msg", "5.msg"}));

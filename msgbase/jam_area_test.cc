@@ -272,11 +272,7 @@ TEST_F(JamTest, TheAnnouncerPostsIntoAJamAreaThroughTheInterpreter) {
   std::filesystem::create_directories(ws_.Path("JAM"));
   CreateArea("JAM/files");
   base_ = ws_.Path("JAM/files");
-  SetUpAnnouncer(ws_, "jam\\FILES", 2);
-  ASSERT_EQ(RunAnnouncer(ws_), 0);
-  MakeThreeChanges(ws_);
-  ASSERT_EQ(RunAnnouncer(ws_), 0);
-  auto announced = MessagesOf(ReadFileBytes(ws_.Path("FILEMESS.UTI")));
+  auto announced = RunAnnouncerCycle(ws_, "jam\\FILES");
   ASSERT_EQ(announced.size(), 3u);
   std::vector<jam_check::Message> messages = jam_check::ReadMessages(base_);
   ASSERT_EQ(messages.size(), announced.size());

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "message_area.h"
 #include "stored_message.h"
 
 #ifndef PROGRAM_VERSION
@@ -72,22 +73,6 @@ std::string TzUtc(long offset_seconds) {
     out += static_cast<char>('0' + v % 10);
   }
   return out;
-}
-
-// The number of a name N.msg (any case), or -1.
-long long NumberOfName(std::string_view name) {
-  std::size_t dot = name.find('.');
-  if (dot == 0 || dot == std::string_view::npos || name.size() - dot != 4) return -1;
-  std::string ext(name.substr(dot));
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  if (ext != ".msg" || dot > 10) return -1;
-  long long number = 0;
-  for (char c : name.substr(0, dot)) {
-    if (!IsDigit(c)) return -1;
-    number = number * 10 + (c - '0');
-  }
-  return number;
 }
 
 // The MSGID value at the top of a stored message's text, or "".
@@ -163,7 +148,7 @@ void FindOwnMsgIds(const std::string& host_dir, std::string_view address,
   if (dir == nullptr) return;
   std::vector<std::pair<long long, std::string>> files;
   while (dirent* entry = readdir(dir)) {
-    long long number = NumberOfName(entry->d_name);
+    long long number = MessageNumberOfName(entry->d_name);
     if (number >= 0) files.emplace_back(number, entry->d_name);
   }
   closedir(dir);

@@ -18,25 +18,6 @@ namespace {
 
 constexpr std::string_view kExtension = ".msg";
 
-// The number of a name N.MSG (any case), or -1 when the name is none; numbers too large
-// for a long long saturate above kMaxMessageNumber.
-long long NumberOfName(std::string_view name) {
-  if (name.size() <= kExtension.size()) return -1;
-  std::string_view stem = name.substr(0, name.size() - kExtension.size());
-  std::string_view ext = name.substr(stem.size());
-  for (std::size_t i = 0; i < ext.size(); ++i) {
-    char c = ext[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kExtension[i]) return -1;
-  }
-  long long number = 0;
-  for (char c : stem) {
-    if (c < '0' || c > '9') return -1;
-    if (number <= kMaxMessageNumber) number = number * 10 + (c - '0');
-  }
-  return number;
-}
-
 std::string HostError(const std::string& what, int error) {
   return what + ": " + std::strerror(error);
 }
@@ -191,7 +172,7 @@ std::string PlacedMessages(const std::string& host_dir,
     dirent* entry = readdir(dir);
     if (entry == nullptr) break;
     struct stat st;
-    if (NumberOfName(entry->d_name) < 0 ||
+    if (MessageNumberOfName(entry->d_name) < 0 ||
         fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
       continue;
     for (const auto& [dev, ino] : files)
@@ -204,6 +185,23 @@ std::string PlacedMessages(const std::string& host_dir,
 }
 
 }  // namespace
+
+long long MessageNumberOfName(std::string_view name) {
+  if (name.size() <= kExtension.size()) return -1;
+  std::string_view stem = name.substr(0, name.size() - kExtension.size());
+  std::string_view ext = name.substr(stem.size());
+  for (std::size_t i = 0; i < ext.size(); ++i) {
+    char c = ext[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kExtension[i]) return -1;
+  }
+  long long number = 0;
+  for (char c : stem) {
+    if (c < '0' || c > '9') return -1;
+    if (number <= kMaxMessageNumber) number = number * 10 + (c - '0');
+  }
+  return number;
+}
 
 std::string FindMessageArea(const std::string& name, std::string& host_dir) {
   host_dir.clear();
@@ -227,7 +225,7 @@ std::string HighestMessageNumber(const std::string& host_dir, long long& highest
     errno = 0;
     dirent* entry = readdir(dir);
     if (entry == nullptr) break;
-    long long number = NumberOfName(entry->d_name);
+    long long number = MessageNumberOfName(entry->d_name);
     if (number > highest) highest = number;
   }
   int read_error = errno;

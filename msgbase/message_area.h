@@ -4,12 +4,18 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Largest message number a stored message can carry here (the announcer reads it as a
 // 32-bit number).
 inline constexpr long long kMaxMessageNumber = 2147483647;
 inline constexpr long long kFirstMessageNumber = 2;
+
+// The number of a message file's name N.MSG (digits, then ".msg" in any case), or -1
+// for any other name; numbers too large for a long long saturate above
+// kMaxMessageNumber.
+long long MessageNumberOfName(std::string_view name);
 
 // The host path of the area named by a DOS or host name, resolved like every name of
 // the system. Returns "" on success, else why it is no message area (missing, not a

@@ -180,6 +180,18 @@ inline int RunAnnouncer(const Workspace& ws) {
   return RunWithoutTerminal(options);
 }
 
+// An announcer cycle in ws.Dir into the area area_name: the set-up, a first run (the
+// snapshot), three changes and a later run; the messages of the later run's
+// FILEMESS.UTI, each as its lines.
+inline std::vector<std::vector<std::string>> RunAnnouncerCycle(
+    const Workspace& ws, const std::string& area_name) {
+  SetUpAnnouncer(ws, area_name, 2);
+  EXPECT_EQ(RunAnnouncer(ws), 0);
+  MakeThreeChanges(ws);
+  EXPECT_EQ(RunAnnouncer(ws), 0);
+  return MessagesOf(ReadFileBytes(ws.Path("FILEMESS.UTI")));
+}
+
 // The body lines of an import message (after "PRIVATE" and "TEXT:") as a stored
 // message's text: each ended by CR.
 inline std::string BodyText(const std::vector<std::string>& message) {

@@ -93,11 +93,7 @@ class JamOracleTest : public JamTest {
     welcome.To = "All";
     EXPECT_EQ(Import({welcome}).Status, 0);
     EXPECT_EQ(Scan().size(), 1u) << last_log_;
-    SetUpAnnouncer(ws_, "jam\\FILES", 2);
-    EXPECT_EQ(RunAnnouncer(ws_), 0);
-    MakeThreeChanges(ws_);
-    EXPECT_EQ(RunAnnouncer(ws_), 0);
-    auto announced = MessagesOf(ReadFileBytes(ws_.Path("FILEMESS.UTI")));
+    auto announced = RunAnnouncerCycle(ws_, "jam\\FILES");
     EXPECT_EQ(announced.size(), 3u);
     return announced;
   }
