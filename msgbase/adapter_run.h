@@ -38,8 +38,8 @@ void Complain(std::string_view program, std::string_view problem);
 // A DOS error number in words ("file not found", "access denied", ...).
 std::string DosErrorText(int error);
 
-// The environment variable that bounds, in seconds, the wait for a JAM area that another
-// program has locked.
+// The environment variable that bounds, in seconds, the wait for a message area (*.MSG
+// or JAM) that another program has locked.
 inline constexpr const char* kLockWaitVariable = "MSGBASE_LOCK_WAIT";
 inline constexpr int kDefaultLockWait = 60;
 inline constexpr int kMaxLockWait = 86400;
