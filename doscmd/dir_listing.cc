@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -79,17 +80,41 @@ void PutSize(LineColumns& line, long long size) {
   for (char c : digits) PutChar(line, c);
 }
 
-void PutDateTime(LineColumns& line, std::time_t mtime) {
+// The local date and time of one modification time, as the listing shows them.
+struct LocalTime {
+  std::time_t Mtime = 0;
+  bool Known = false;
+  int Month = 0, Day = 0, Year = 0, Hour = 0, Hour12 = 0, Minute = 0;
+};
+
+// The last local times worked out, by their modification time: files that came
+// together often share one, and localtime_r is a good part of a line's cost. Emptied
+// for every listing, which so sees one time zone.
+std::array<LocalTime, 64> LocalTimes;
+
+const LocalTime& LocalTimeOf(std::time_t mtime) {
+  LocalTime& local =
+      LocalTimes[static_cast<std::size_t>(static_cast<std::uint64_t>(mtime) % 61 % 64)];
+  if (local.Known && local.Mtime == mtime) return local;
+  local = LocalTime{};
+  local.Mtime = mtime;
+  local.Known = true;
   std::tm tm;
-  int month = 0, day = 0, year = 0, hour = 0, hour12 = 0, minute = 0;
   if (localtime_r(&mtime, &tm) != nullptr) {
-    month = tm.tm_mon + 1;
-    day = tm.tm_mday;
-    year = ((tm.tm_year + 1900) % 100 + 100) % 100;
-    hour = tm.tm_hour;
-    hour12 = hour % 12 == 0 ? 12 : hour % 12;
-    minute = tm.tm_min;
+    local.Month = tm.tm_mon + 1;
+    local.Day = tm.tm_mday;
+    local.Year = ((tm.tm_year + 1900) % 100 + 100) % 100;
+    local.Hour = tm.tm_hour;
+    local.Hour12 = local.Hour % 12 == 0 ? 12 : local.Hour % 12;
+    local.Minute = tm.tm_min;
   }
+  return local;
+}
+
+void PutDateTime(LineColumns& line, std::time_t mtime) {
+  const LocalTime& local = LocalTimeOf(mtime);
+  int month = local.Month, day = local.Day, year = local.Year, hour = local.Hour,
+      hour12 = local.Hour12, minute = local.Minute;
   // "M-DD-YY" right-aligned in 10 columns, two blanks, "h:mm" and a or p in 6.
   PutBlanks(line, month < 10 ? 3 : 2);
   PutNumber(line, static_cast<unsigned long long>(month), 0);
@@ -231,6 +256,7 @@ void Spill(std::string& out, int fd, bool as_utf8, bool at_end, int& write_error
 // The listing into out, or with fd given, through out into fd.
 int List(std::string_view dos_path, std::string& out, int out_fd, bool as_utf8,
          int& write_error) {
+  LocalTimes = {};
   std::string host_path = dos_path.empty() ? std::string(".") : ResolvePath(dos_path);
   AppendHeader(AbsolutePath(host_path), out);
 
@@ -301,6 +327,7 @@ std::string SizeField(long long size) {
 }
 
 std::string DateTimeField(std::time_t mtime) {
+  LocalTimes = {};
   LineColumns line;
   PutDateTime(line, mtime);
   return std::string(line.Chars, line.Length);

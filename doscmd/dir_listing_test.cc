@@ -123,6 +123,25 @@ class DirListingTest : public testing::Test {
   std::string base_, dir_;
 };
 
+// Files of one modification time, listed in one time zone and then in another: each
+// listing shows the times of its own zone, every line alike.
+TEST_F(DirListingTest, EachListingShowsItsOwnTimeZone) {
+  MakeFile("A", 1, Utc(2026, 1, 2, 10, 0));
+  MakeFile("B", 2, Utc(2026, 1, 2, 10, 0));
+  std::vector<std::string> utc = Entries(List());
+  setenv("TZ", "XYZ-3", 1);  // three hours east of UTC
+  tzset();
+  std::vector<std::string> east = Entries(List());
+  setenv("TZ", "UTC", 1);
+  tzset();
+  ASSERT_EQ(utc.size(), 2u);
+  ASSERT_EQ(east.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(utc[i].substr(21, 18), "   1-02-26  10:00a");
+    EXPECT_EQ(east[i].substr(21, 18), "   1-02-26   1:00p");
+  }
+}
+
 TEST_F(DirListingTest, ListsKnownFilesWithExactBytes) {
   MakeFile("README", 1024, Utc(1991, 2, 28, 8, 0));
   MakeFile("alpha.zip", 12345, Utc(1991, 3, 5, 10, 15));

@@ -1,6 +1,7 @@
 #include "short_alias.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "keyed_hash.h"
@@ -13,17 +14,20 @@ constexpr std::size_t kExtLength = 3;
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool IsLetterOrDigit(char c) {
+constexpr bool IsLetterOrDigit(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-bool IsDosNameChar(char c) {
-  if (IsLetterOrDigit(c)) return true;
-  for (char p : std::string_view("!#$%&'()-@^_`{}~")) {
-    if (c == p) return true;
-  }
-  return false;
-}
+// The characters of a DOS 8.3 name, one flag per byte value.
+constexpr std::array<bool, 256> kDosNameChars = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : std::string_view("!#$%&'()-@^_`{}~")) table[c] = true;
+  for (int c = 0; c < 256; ++c)
+    if (IsLetterOrDigit(static_cast<char>(c))) table[static_cast<std::size_t>(c)] = true;
+  return table;
+}();
+
+bool IsDosNameChar(char c) { return kDosNameChars[static_cast<unsigned char>(c)]; }
 
 // Up to max letters and digits of text, upper-cased.
 std::string AliasChars(std::string_view text, std::size_t max) {
