@@ -52,6 +52,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -87,6 +88,7 @@ struct FaultPlan {
   long Renames = 0;            // matching renames seen
   bool WholeTree = false;      // crash: the process group, not the process alone
   long long* Calls = nullptr;  // crash: the shared count of calls
+  int Trace = -1;              // crash: where each counted call is noted
 };
 
 FaultPlan Plan;
@@ -153,6 +155,9 @@ __attribute__((constructor)) void TakePlan() {
                                   MAP_SHARED, fd, 0)
                            : MAP_FAILED;
     if (fd >= 0) Next<int (*)(int)>("close")(fd);
+    if (const char* trace = std::getenv("FAULT_TRACE"))
+      Plan.Trace = Next<int (*)(const char*, int, ...)>("open")(
+          trace, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (shared == MAP_FAILED) {
       Plan.Op = kNone;
     } else {
@@ -163,14 +168,21 @@ __attribute__((constructor)) void TakePlan() {
   }
   static const char* const kVariables[] = {"FAULT_FILE",    "FAULT_OP",    "FAULT_ERRNO",
                                            "FAULT_SKIP",    "FAULT_AFTER", "FAULT_TIMES",
-                                           "FAULT_COUNTER", "LD_PRELOAD"};
+                                           "FAULT_COUNTER", "FAULT_TRACE", "LD_PRELOAD"};
   for (const char* name : kVariables) unsetenv(name);
 }
 
-// crash: counts one call and kills at the chosen one.
-void Count() {
+// crash: counts one call and kills at the chosen one. With FAULT_TRACE naming a file,
+// each call counted is noted there ("number name pid").
+void Count(const char* name) {
   if (Plan.Op != kCrash) return;
-  if (__atomic_add_fetch(Plan.Calls, 1, __ATOMIC_SEQ_CST) != Plan.After) return;
+  long long call = __atomic_add_fetch(Plan.Calls, 1, __ATOMIC_SEQ_CST);
+  if (Plan.Trace >= 0) {
+    char line[96];
+    int n = snprintf(line, sizeof line, "%lld %s %d\n", call, name, getpid());
+    if (n > 0) Next<ssize_t (*)(int, const void*, size_t)>("write")(Plan.Trace, line, n);
+  }
+  if (call != Plan.After) return;
   if (Plan.WholeTree) kill(0, SIGKILL);
   raise(SIGKILL);
 }
@@ -239,7 +251,7 @@ using OpenFn = int (*)(const char*, int, ...);
 using OpenAtFn = int (*)(int, const char*, int, ...);
 
 int DoOpen(const char* name, const char* path, int flags, mode_t mode) {
-  Count();
+  Count(name);
   bool arm;
   if (OpenFails(path, arm)) {
     errno = Plan.Errno;
@@ -249,7 +261,7 @@ int DoOpen(const char* name, const char* path, int flags, mode_t mode) {
 }
 
 int DoOpenAt(const char* name, int dir, const char* path, int flags, mode_t mode) {
-  Count();
+  Count(name);
   bool arm;
   if (OpenFails(path, arm)) {
     errno = Plan.Errno;
@@ -320,7 +332,7 @@ int dup3(int old_fd, int new_fd, int flags) {
 
 ssize_t read(int fd, void* buffer, size_t count) {
   static auto next = Next<ssize_t (*)(int, void*, size_t)>("read");
-  Count();
+  Count("read");
   if (IsArmed(fd, kRead) && count > 0) {
     size_t allowed = Allowance(fd, count);
     if (allowed == 0) {
@@ -336,7 +348,7 @@ ssize_t read(int fd, void* buffer, size_t count) {
 
 ssize_t write(int fd, const void* buffer, size_t count) {
   static auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
-  Count();
+  Count("write");
   if (IsArmed(fd, kSignal)) {
     Armed[fd] = false;
     Plan.Op = kNone;
@@ -357,7 +369,7 @@ ssize_t write(int fd, const void* buffer, size_t count) {
 
 int close(int fd) {
   static auto next = Next<int (*)(int)>("close");
-  Count();
+  Count("close");
   bool fails = IsArmed(fd, kClose);
   if (fd >= 0 && fd < kMaxFd) Armed[fd] = false;
   int result = next(fd);
@@ -371,7 +383,7 @@ int close(int fd) {
 
 int unlink(const char* path) {
   static auto next = Next<int (*)(const char*)>("unlink");
-  Count();
+  Count("unlink");
   if (Plan.Op == kUnlink && NamesTheFile(path) && CallFails(++Plan.Unlinks)) {
     errno = Plan.Errno;
     return -1;
@@ -381,7 +393,7 @@ int unlink(const char* path) {
 
 int unlinkat(int dir, const char* path, int flags) {
   static auto next = Next<int (*)(int, const char*, int)>("unlinkat");
-  Count();
+  Count("unlinkat");
   if (Plan.Op == kUnlink && NamesTheFile(path) && CallFails(++Plan.Unlinks)) {
     errno = Plan.Errno;
     return -1;
@@ -412,7 +424,7 @@ static long long EntriesRead = 0;
 
 dirent* readdir(DIR* dir) {
   static auto next = Next<dirent* (*)(DIR*)>("readdir");
-  Count();
+  Count("readdir");
   if (Plan.Op == kReaddir && EntriesRead >= Plan.After) {
     errno = Plan.Errno;
     return nullptr;
@@ -423,7 +435,7 @@ dirent* readdir(DIR* dir) {
 
 dirent64* readdir64(DIR* dir) {
   static auto next = Next<dirent64* (*)(DIR*)>("readdir64");
-  Count();
+  Count("readdir64");
   if (Plan.Op == kReaddir && EntriesRead >= Plan.After) {
     errno = Plan.Errno;
     return nullptr;
@@ -434,7 +446,7 @@ dirent64* readdir64(DIR* dir) {
 
 int rename(const char* from, const char* to) {
   static auto next = Next<int (*)(const char*, const char*)>("rename");
-  Count();
+  Count("rename");
   if (Plan.Op == kRename && NamesTheFile(from) && CallFails(++Plan.Renames)) {
     errno = Plan.Errno;
     return -1;
@@ -444,7 +456,7 @@ int rename(const char* from, const char* to) {
 
 int renameat(int from_dir, const char* from, int to_dir, const char* to) {
   static auto next = Next<int (*)(int, const char*, int, const char*)>("renameat");
-  Count();
+  Count("renameat");
   if (Plan.Op == kRename && NamesTheFile(from) && CallFails(++Plan.Renames)) {
     errno = Plan.Errno;
     return -1;
@@ -452,21 +464,45 @@ int renameat(int from_dir, const char* from, int to_dir, const char* to) {
   return next(from_dir, from, to_dir, to);
 }
 
+int renameat2(int from_dir, const char* from, int to_dir, const char* to,
+              unsigned flags) {
+  static auto next =
+      Next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+  Count("renameat2");
+  if (Plan.Op == kRename && NamesTheFile(from) && CallFails(++Plan.Renames)) {
+    errno = Plan.Errno;
+    return -1;
+  }
+  return next(from_dir, from, to_dir, to, flags);
+}
+
+ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+  static auto next = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  Count("pwrite");
+  return next(fd, buffer, count, offset);
+}
+
+int ftruncate(int fd, off_t length) {
+  static auto next = Next<int (*)(int, off_t)>("ftruncate");
+  Count("ftruncate");
+  return next(fd, length);
+}
+
 int link(const char* from, const char* to) {
   static auto next = Next<int (*)(const char*, const char*)>("link");
-  Count();
+  Count("link");
   return next(from, to);
 }
 
 int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
   static auto next = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
-  Count();
+  Count("linkat");
   return next(from_dir, from, to_dir, to, flags);
 }
 
 int fsync(int fd) {
   static auto next = Next<int (*)(int)>("fsync");
-  Count();
+  Count("fsync");
   if (IsArmed(fd, kFsync)) {
     errno = Plan.Errno;
     return -1;
@@ -476,7 +512,7 @@ int fsync(int fd) {
 
 int fdatasync(int fd) {
   static auto next = Next<int (*)(int)>("fdatasync");
-  Count();
+  Count("fdatasync");
   if (IsArmed(fd, kFsync)) {
     errno = Plan.Errno;
     return -1;
@@ -486,7 +522,7 @@ int fdatasync(int fd) {
 
 int flock(int fd, int operation) {
   static auto next = Next<int (*)(int, int)>("flock");
-  Count();
+  Count("flock");
   return next(fd, operation);
 }
 

@@ -2,7 +2,11 @@
 // (fault_inject.cc) or a lowered resource limit (resource_limit.cc). Test-only.
 #pragma once
 
+#include <sched.h>
+#include <sys/mount.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,6 +57,26 @@ inline std::string Flushed(const std::string& complete, std::size_t written,
                            std::size_t block = 128) {
   std::size_t n = written / block * block;
   return complete.substr(0, n < complete.size() ? n : complete.size());
+}
+
+// Mounts an empty tmpfs on dir, in a mount namespace of this process (and of the
+// programs it starts), so that it vanishes with it. False where mounting is not allowed.
+inline bool MountTmpfs(const std::string& dir, const char* options) {
+  static const bool kOwnNamespace =
+      unshare(CLONE_NEWNS) == 0 &&
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  if (!kOwnNamespace) return false;
+  std::filesystem::create_directories(dir);
+  return mount("tmpfs", dir.c_str(), "tmpfs", 0, options) == 0;
+}
+
+inline bool RemountReadOnly(const std::string& dir) {
+  return mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+// Mounts dir again writable, with new options (a new size).
+inline bool Remount(const std::string& dir, const char* options) {
+  return mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT, options) == 0;
 }
 
 }  // namespace fault_test

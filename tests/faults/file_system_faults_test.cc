@@ -4,7 +4,6 @@
 // the programs it starts), so they vanish with it. Where mounting is not allowed the
 // tests are skipped; the preloaded fault library covers the same rows everywhere.
 
-#include <sched.h>
 #include <sys/mount.h>
 
 #include <filesystem>
@@ -12,26 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "fault_run.h"
 #include "proclam_test_support.h"
 #include "trelinit_driver.h"
 
 namespace {
 
 using namespace proclam_test;
-
-// Mounts an empty tmpfs on dir, in a mount namespace of this process.
-bool MountTmpfs(const std::string& dir, const char* options) {
-  static const bool kOwnNamespace =
-      unshare(CLONE_NEWNS) == 0 &&
-      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-  if (!kOwnNamespace) return false;
-  std::filesystem::create_directories(dir);
-  return mount("tmpfs", dir.c_str(), "tmpfs", 0, options) == 0;
-}
-
-bool RemountReadOnly(const std::string& dir) {
-  return mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-}
+using fault_test::MountTmpfs;
+using fault_test::RemountReadOnly;
 
 const std::string kHighCall = "COMSPEC [/C U\\UTIHIGH M.DEF HIGHNUM.TXT]\n";
 const std::string kDirCall = "COMSPEC [/C DIR FILES > PROCLAM.DIR]\n";
