@@ -153,20 +153,8 @@ class ProclamMissingProgram : public testing::TestWithParam<MissingProgramCase> 
 TEST_P(ProclamMissingProgram, MessageStaysOnStandardErrorWithoutATerminal) {
   Workspace ws = ShortWorkspace();
   RemovedAtEnd cleanup{ws.Root};
-  std::string uti = ws.Root + "/uti";
-  std::filesystem::create_directory(uti);
-  if (*GetParam().Present)
-    std::filesystem::copy_file(StandinDir() + "/" + GetParam().Present,
-                               uti + "/" + GetParam().Present);
-  ws.Write("PROCLAM.DEF", DefFile("MESSAGES.DEF", "N", "FILES", uti, "2"));
-  ASSERT_EQ(RunReal(ws), 0);
-  ws.Write("FILES/NEW.TXT", "new");
-  RunOptions options;
-  options.Argv = {ProclamProgram()};
-  options.Directory = ws.Dir;
-  options.Env = {"COMSPEC=" + DoscmdProgram(),
-                 "PATH=" + StandinDir() + ":" + std::string(std::getenv("PATH"))};
-  options.StdoutFile = ws.Stdout;
+  ASSERT_NO_FATAL_FAILURE(LaterRunWithUtiProgram(ws, GetParam().Present));
+  RunOptions options = RealRunOptions(ws);
   options.StderrFile = ws.Root + "/stderr.txt";
   RunWithoutTerminal(options);
   EXPECT_EQ(ReadFileBytes(options.StderrFile), "Bad command or file name\r\n");

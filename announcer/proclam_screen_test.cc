@@ -244,17 +244,9 @@ TEST(ProclamScreen, FailureReportStandsAtTheCursorAfterAChildWrote) {
 TEST(ProclamScreen, MissingImportProgramsMessageStaysBelowTheScreen) {
   Workspace ws = ShortWorkspace();
   RemovedAtEnd cleanup{ws.Root};
-  std::string uti = ws.Root + "/uti";
-  std::filesystem::create_directory(uti);
-  std::filesystem::copy_file(StandinDir() + "/UTIHIGH", uti + "/UTIHIGH");
-  ws.Write("PROCLAM.DEF", DefFile("MESSAGES.DEF", "N", "FILES", uti, "2"));
-  ASSERT_EQ(RunReal(ws), 0);
-  ws.Write("FILES/NEW.TXT", "new");
-  RunOptions options;
-  options.Argv = {ProclamProgram()};
-  options.Directory = ws.Dir;
-  options.Env = {"COMSPEC=" + DoscmdProgram(),
-                 "PATH=" + StandinDir() + ":" + std::string(std::getenv("PATH"))};
+  ASSERT_NO_FATAL_FAILURE(LaterRunWithUtiProgram(ws, "UTIHIGH"));
+  RunOptions options = RealRunOptions(ws);
+  options.StdoutFile.clear();  // the announcer's report on the terminal too
   TermSession session;
   ASSERT_TRUE(StartInTerminal(session, options));
   WaitForExit(session);

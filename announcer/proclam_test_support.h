@@ -143,11 +143,30 @@ inline int RunIn(const Workspace& ws, const std::string& program,
 }
 
 // The real announcer (host clock and disk) with doscmd as COMSPEC and the stand-ins of
-// the UTI programs and RESET on PATH.
-inline int RunReal(const Workspace& ws) {
+// the UTI programs and RESET on PATH; standard output to ws.Stdout.
+inline RunOptions RealRunOptions(const Workspace& ws) {
   std::string path = StandinDir();
   if (const char* host_path = std::getenv("PATH")) path += std::string(":") + host_path;
-  return RunIn(ws, ProclamProgram(), DoscmdProgram(), {"PATH=" + path});
+  RunOptions options;
+  options.Argv = {ProclamProgram()};
+  options.Directory = ws.Dir;
+  options.Env = {"PATH=" + path, "COMSPEC=" + DoscmdProgram()};
+  options.StdoutFile = ws.Stdout;
+  return options;
+}
+
+inline int RunReal(const Workspace& ws) { return RunWithoutTerminal(RealRunOptions(ws)); }
+
+// Ready for a later run that announces one new file, with a UTI directory of its own
+// that holds only the stand-in named present ("" for none); the first run is done.
+inline void LaterRunWithUtiProgram(const Workspace& ws, const std::string& present) {
+  std::string uti = ws.Root + "/uti";
+  std::filesystem::create_directory(uti);
+  if (!present.empty())
+    std::filesystem::copy_file(StandinDir() + "/" + present, uti + "/" + present);
+  ws.Write("PROCLAM.DEF", DefFile("MESSAGES.DEF", "N", "FILES", uti, "2"));
+  ASSERT_EQ(RunReal(ws), 0);
+  ws.Write("FILES/NEW.TXT", "new");
 }
 
 // Whether text has the shape of pattern: "9" stands for any digit, "+" at the end for
