@@ -52,6 +52,11 @@ TEST_F(JamOracleTest, ScanExportsExactlyTheNewMessagesOfAnAnnouncerCycle) {
   Outcome high = RunProgram({MsgHigh(), "jam/files", "HIGHNUM.TXT"}, ws_.Dir);
   EXPECT_EQ(high.Status, 0) << high.Stderr;
   EXPECT_EQ(ReadFileBytes(ws_.Path("HIGHNUM.TXT")), "4\r\n");
+  // A message from the other node tossed into our area takes number 5.
+  Toss("Far Sysop", "Sysop", "Thanks", "Thanks for the files.\n");
+  high = RunProgram({MsgHigh(), "jam/files", "HIGHNUM.TXT"}, ws_.Dir);
+  EXPECT_EQ(ReadFileBytes(ws_.Path("HIGHNUM.TXT")), "5\r\n");
+  EXPECT_EQ(Subfield(jam_check::ReadMessages(base_).back(), kJamSenderName), "Far Sysop");
 }
 
 TEST_F(JamOracleTest, MessagesAreAddedToAnAreaCrashmailTossedInto) {
@@ -73,6 +78,12 @@ TEST_F(JamOracleTest, MessagesAreAddedToAnAreaCrashmailTossedInto) {
   ASSERT_EQ(all.size(), 4u);
   EXPECT_EQ(Subfield(all[0], kJamSenderName), "J\x94rg M\x81ller");
   EXPECT_EQ(all[2].Number, 3u);
+  // The receiver CRCs of the index: crashmail's for "All" is the check value, and its
+  // for "Sysop" is ours for "SYSOP".
+  std::string jdx = ReadFileBytes(base_ + ".jdx");
+  EXPECT_EQ(jam_check::Le32(jdx, 0), 0xc4e78e22u);
+  EXPECT_EQ(jam_check::Le32(jdx, 8), JamCrc("SYSOP"));
+  EXPECT_EQ(jam_check::Le32(jdx, 16), jam_check::Le32(jdx, 8));
   // crashmail exports ours (the tossed ones are not Local) and reads the whole area.
   std::vector<PacketMessage> exported = Scan();
   ASSERT_EQ(exported.size(), 2u) << last_log_;
