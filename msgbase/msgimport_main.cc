@@ -49,7 +49,9 @@ int Fail(const std::string& problem) {
 
 // While the messages are written, the signals that end a program from the keyboard or
 // the system wait, so that the removal after a failed write always runs; a file that
-// grows past the size limit fails its write instead of ending the program.
+// grows past the size limit fails its write instead of ending the program. Called once
+// the area's lock is held: while the import waits for it, Ctrl-C still ends the run,
+// with nothing changed.
 void HoldEndingSignals() {
   signal(SIGXFSZ, SIG_IGN);
   sigset_t held;
@@ -119,6 +121,7 @@ std::string PostToJam(const JamArea& area, const std::vector<StoredMessage>& mes
   JamPosting posting;
   if (std::string problem = OpenJamPosting(area, wait_seconds, posting); !problem.empty())
     return problem;
+  HoldEndingSignals();
   std::uint32_t serial = FirstSerial(posting.MsgIds, address, std::time(nullptr));
   std::vector<long long> numbers;
   std::string problem =
@@ -134,6 +137,7 @@ std::string PostToDirectory(const std::string& dir, std::vector<StoredMessage> m
   int lock_fd = -1;
   if (std::string problem = LockMessageArea(dir, wait_seconds, lock_fd); !problem.empty())
     return problem;
+  HoldEndingSignals();
   std::vector<std::string> msgids;
   FindOwnMsgIds(dir, address, msgids);
   std::uint32_t serial = FirstSerial(msgids, address, std::time(nullptr));
@@ -177,7 +181,6 @@ int main(int argc, char** argv) {
   if (std::string p = ParseImportText(bytes, messages); !p.empty())
     return Fail(arguments.File + ", " + p);
 
-  HoldEndingSignals();
   problem = is_jam ? PostToJam(jam, messages, address, wait_seconds)
                    : PostToDirectory(dir, std::move(messages), address, wait_seconds);
   if (!problem.empty()) return Fail(problem);

@@ -108,4 +108,21 @@ TEST_F(JamOracleTest, CrashmailWaitsWhileMsgimportHoldsTheLock) {
   EXPECT_EQ(Scan().size(), 2u) << last_log_;
 }
 
+// Waiting for the lock, the import still ends at Ctrl-C or a kill, having changed
+// nothing.
+TEST_F(JamOracleTest, AnEndingSignalDuringTheLockWaitEndsTheRun) {
+  CreateArea("JAM/files");
+  ASSERT_EQ(Import({ImportMessage{}}).Status, 0);
+  std::string bytes = AreaBytes();
+  HeldLock lock(base_ + ".jhr");
+  WriteFileBytes(ws_.Path("FILEMESS.UTI"), ImportText({ImportMessage{}}));
+  TracedRun run = StartTraced({MsgImport(), "JAM/files", "FILEMESS.UTI"}, ws_.Dir,
+                              {"MSGBASE_LOCK_WAIT=600"});
+  ASSERT_TRUE(RunTracedTo(run, 0, SYS_clock_nanosleep));  // the pause between tries
+  kill(run.Pid, SIGINT);
+  EXPECT_FALSE(RunTracedTo(run, 0));
+  EXPECT_EQ(run.Status, 128 + SIGINT);
+  EXPECT_EQ(AreaBytes(), bytes);
+}
+
 }  // namespace
