@@ -248,12 +248,17 @@ INSTANTIATE_TEST_SUITE_P(Kills, CrashSweep,
 // The import program fails: the run says so on standard output and exits 1, the
 // previous snapshot stays the baseline, and once the cause is gone the next run posts
 // the six changes once.
+enum class ImportFault { kExitsWithOne, kCannotBeStarted, kAreaMissing, kAreaIsAFile };
+
 struct ImportFailureCase {
   const char* Name;
-  const char* Report;  // the line on standard output, without CR LF
+  ImportFault What;
 };
 
 void PrintTo(const ImportFailureCase& c, std::ostream* os) { *os << c.Name; }
+
+const std::string kImportFailed =
+    "Import failed (status 1): the next run announces these files again.\r\n";
 
 class ImportFails : public ::testing::TestWithParam<ImportFailureCase> {};
 
@@ -264,26 +269,21 @@ TEST_P(ImportFails, ReportedAndPostedByTheNextRun) {
   SetUpLaterRun(ws);
   std::string previous = ws.Read("FILES/PROCLAM.DAT");
   std::string uti = ws.Root + "/uti";
-  std::string name = c.Name;
-  if (name == "ExitsWithOne") {
+  if (c.What == ImportFault::kExitsWithOne) {
     fs::remove(uti + "/UTIIMPRT");
     WriteFileBytes(uti + "/UTIIMPRT", "#!/bin/sh\nexit 1\n");
     ASSERT_EQ(chmod((uti + "/UTIIMPRT").c_str(), 0755), 0);
-  } else if (name == "CannotBeStarted") {
+  } else if (c.What == ImportFault::kCannotBeStarted) {
     fs::remove(uti + "/UTIIMPRT");
-  } else if (name == "AreaMissing") {
+  } else {
     // The HIGH stand-in answers 0 for any area; the import finds none.
     fs::remove(uti + "/UTIHIGH");
     fs::copy_file(StandinDir() + "/UTIHIGH", uti + "/UTIHIGH");
     fs::rename(Area(ws), Area(ws) + ".away");
-  } else if (name == "AreaIsAFile") {
-    fs::remove(uti + "/UTIHIGH");
-    fs::copy_file(StandinDir() + "/UTIHIGH", uti + "/UTIHIGH");
-    fs::rename(Area(ws), Area(ws) + ".away");
-    WriteFileBytes(Area(ws), "no area");
+    if (c.What == ImportFault::kAreaIsAFile) WriteFileBytes(Area(ws), "no area");
   }
   EXPECT_EQ(RunReal(ws), 1);
-  EXPECT_EQ(ReadFileBytes(ws.Stdout), std::string(c.Report) + "\r\n");
+  EXPECT_EQ(ReadFileBytes(ws.Stdout), kImportFailed);
   EXPECT_EQ(MessagesOf(ws.Read("FILEMESS.UTI")).size(), kChanges.size());
   EXPECT_FALSE(ws.Exists("FILES/PROCLAM.DAT"));
   EXPECT_EQ(ws.Read("FILES/.PROCLAM.OLD"), previous);
@@ -307,18 +307,10 @@ TEST_P(ImportFails, ReportedAndPostedByTheNextRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, ImportFails,
-    ::testing::Values(ImportFailureCase{"ExitsWithOne",
-                                        "Import failed (status 1): the next run "
-                                        "announces these files again."},
-                      ImportFailureCase{"CannotBeStarted",
-                                        "Import failed (status 1): the next run "
-                                        "announces these files again."},
-                      ImportFailureCase{"AreaMissing",
-                                        "Import failed (status 1): the next run "
-                                        "announces these files again."},
-                      ImportFailureCase{"AreaIsAFile",
-                                        "Import failed (status 1): the next run "
-                                        "announces these files again."}),
+    ::testing::Values(ImportFailureCase{"ExitsWithOne", ImportFault::kExitsWithOne},
+                      ImportFailureCase{"CannotBeStarted", ImportFault::kCannotBeStarted},
+                      ImportFailureCase{"AreaMissing", ImportFault::kAreaMissing},
+                      ImportFailureCase{"AreaIsAFile", ImportFault::kAreaIsAFile}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Runs started at the same moment in the same directory, a new upload before each
@@ -431,8 +423,7 @@ TEST_P(AreaDisk, ImportFailsAndTheNextRunPostsAll) {
     WriteFileBytes(Area(ws) + "/1.msg", std::string(4096, 'f'));
   }
   EXPECT_EQ(RunReal(ws), 1);
-  EXPECT_EQ(ReadFileBytes(ws.Stdout),
-            "Import failed (status 1): the next run announces these files again.\r\n");
+  EXPECT_EQ(ReadFileBytes(ws.Stdout), kImportFailed);
   EXPECT_TRUE(ws.Exists("FILES/.PROCLAM.OLD"));
   EXPECT_FALSE(ws.Exists("FILES/PROCLAM.DAT"));
 
