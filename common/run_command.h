@@ -11,5 +11,6 @@ inline constexpr int kNotStarted = -1;
 // the program's exit status (0 to 255), 128 plus the signal number when a signal ended
 // it, or kNotStarted when nothing ran: an empty COMSPEC, a program that cannot be
 // started, or a tail holding a NUL byte (which no argument can carry). The console is
-// drawn before the program starts.
+// drawn before the program starts; what the program writes to the console's terminal
+// is kept and shown below the screen at the end (ConsoleChildOutput).
 int RunCommand(std::string_view tail);
