@@ -48,8 +48,7 @@ constexpr std::string_view kHelpRows[] = {
     "Line 2 : Is This Message File Relayed? Y or N      Y",
     "Line 3 : Full Path where Filer Puts Files          C:\\RELAY\\DWNLDS      ",
     "Line 4 : Full Path of your UTI Software            C:\\RELAY             ",
-    "Line 5 : UTI Version Specifi"
-    "cation  1 or 2         2",
+    "Line 5 : UTI Version Specification  1 or 2         2",
 };
 
 int HexDigit(int c) {

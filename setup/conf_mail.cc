@@ -10,6 +10,8 @@
 #include "setup_state.h"
 #include "text_file.h"
 
+namespace setup {
+
 namespace {
 
 // The list being checked and the values of the check.
@@ -79,3 +81,5 @@ void CheckConfMail(const BoundedText<80>& conf_path) {
     if (!FileExists(MessagesPath.View())) NotFoundReport(MessagesPath);
   }
 }
+
+}  // namespace setup

@@ -10,6 +10,8 @@
 #include "setup_state.h"
 #include "text_file.h"
 
+namespace setup {
+
 namespace {
 
 constexpr std::string_view kTitle = "              TRELLIUM Version 2.0 StartUp Utility ";
@@ -132,3 +134,5 @@ void RunSetup() {
   ConsoleWriteLine("either use an editor on UTINAMES.DEF or run this utility.");
   ConsoleWriteLine();
 }
+
+}  // namespace setup

@@ -3,6 +3,8 @@
 
 #include "bounded_text.h"
 
+namespace setup {
+
 // Clears the screen and draws the top of every screen (title on row 2, credit on row 3,
 // both in high intensity); the cursor is left at column 1 of row 5 in low intensity.
 void ShowBanner();
@@ -19,3 +21,5 @@ void AnswerPrompt(BoundedText<80>& answer);
 // line in the list) exit with status 0 themselves; a failed file operation ends it under
 // the failure rule.
 void RunSetup();
+
+}  // namespace setup

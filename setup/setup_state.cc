@@ -1,6 +1,10 @@
 #include "setup_state.h"
 
+namespace setup {
+
 BoundedText<80> ConfPath;
 BoundedText<80> FullName;
 BoundedText<80> RemoteName;
 TextFile NameFile;
+
+}  // namespace setup

@@ -5,6 +5,8 @@
 #include "bounded_text.h"
 #include "text_file.h"
 
+namespace setup {
+
 // The name of TRELLIUM's name file, in the current directory.
 inline constexpr char kNameFileName[] = "UTINAMES.DEF";
 
@@ -17,3 +19,5 @@ extern BoundedText<80> FullName;
 extern BoundedText<80> RemoteName;
 // UTINAMES.DEF, created empty at the start and open for writing until the run ends.
 extern TextFile NameFile;
+
+}  // namespace setup

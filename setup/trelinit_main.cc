@@ -17,6 +17,6 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   if (argc > 1) return AnswerArguments(argc, argv, "trelinit", kUsage);
   ConsoleInit();
-  RunSetup();
+  setup::RunSetup();
   return 0;
 }
