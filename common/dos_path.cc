@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::size_t kMaxNameLength = 79;
+constexpr std::size_t kMaxDosPathLength = 79;
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -79,7 +79,7 @@ std::string MatchComponent(const std::string& dir, std::string_view component) {
 // ResolvePath, the last component (the one no separator follows) looked for only when
 // resolve_last is set.
 std::string Resolve(std::string_view dos_name, bool resolve_last) {
-  std::string name(dos_name.substr(0, kMaxNameLength));
+  std::string name(dos_name.substr(0, kMaxDosPathLength));
   for (char& c : name)
     if (c == '\\') c = '/';
 

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+namespace doscmd {
+
 namespace {
 
 std::string_view LeftTrimmed(std::string_view text) {
@@ -68,3 +70,5 @@ bool IsDirCommand(std::string_view command, std::string& path) {
   path = text.size() > 3 ? std::string(text.substr(4)) : std::string();
   return true;
 }
+
+}  // namespace doscmd

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace doscmd {
+
 struct CommandLine {
   bool HasSwitch = false;  // the tail begins (after blanks) with /C or /c
   std::string Command;     // what follows /C and its blanks up to the redirection,
@@ -24,3 +26,5 @@ std::vector<std::string> SplitWords(std::string_view text);
 // True when the first word of command (after leading blanks) is DIR in any case; path is
 // then everything after the one blank that follows it, unchanged (empty: none given).
 bool IsDirCommand(std::string_view command, std::string& path);
+
+}  // namespace doscmd

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace doscmd {
+
 namespace {
 
 struct ParseCase {
@@ -135,3 +137,5 @@ INSTANTIATE_TEST_SUITE_P(
                     "/srv/bbs/dwnlds "}));
 
 }  // namespace
+
+}  // namespace doscmd

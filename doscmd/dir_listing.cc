@@ -19,6 +19,8 @@
 #include "shown_name.h"
 #include "terminal_text.h"
 
+namespace doscmd {
+
 namespace {
 
 constexpr char kLineEnd[] = "\r\n";
@@ -354,3 +356,5 @@ int WriteDirectoryListing(std::string_view dos_path, int fd, bool as_utf8) {
   errno = write_error;
   return -1;
 }
+
+}  // namespace doscmd

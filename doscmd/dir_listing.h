@@ -13,6 +13,8 @@
 
 #include "short_alias.h"
 
+namespace doscmd {
+
 // Columns 13-21 for a file of size bytes: right-aligned decimal up to 999999999; a larger
 // size is '#' and 8 base-62 digits (0-9 A-Z a-z) of size modulo 62^8, distinct for every
 // size below 62^8 (about 218 TB). Never fails.
@@ -45,3 +47,5 @@ int ListDirectory(std::string_view dos_path, std::string& out);
 // when a write to fd failed (a full disk), and then nothing more is written: the
 // summary, written last, is missing or cut.
 int WriteDirectoryListing(std::string_view dos_path, int fd, bool as_utf8 = false);
+
+}  // namespace doscmd

@@ -12,6 +12,8 @@
 #include "doscmd_test_util.h"
 #include "shown_name.h"
 
+namespace doscmd {
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -514,3 +516,5 @@ TEST_F(DirListingTest, AFullDiskEndsTheWrittenListing) {
 }
 
 }  // namespace
+
+}  // namespace doscmd

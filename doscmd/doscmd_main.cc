@@ -25,6 +25,8 @@
 #include "terminal_text.h"
 #include "write_all.h"
 
+using namespace doscmd;
+
 namespace {
 
 constexpr int kCommandFailed = 1;
@@ -35,7 +37,7 @@ constexpr const char* kUsage =
     "The command interpreter that COMSPEC names: COMMAND is DIR [PATH] or a program\n"
     "and its arguments, started directly, never through a shell. See doscmd(1).\n";
 
-void Complain(std::string_view message) {
+void WriteErrorLine(std::string_view message) {
   std::string line(message);
   line += "\r\n";
   (void)WriteAll(STDERR_FILENO, ShowsUtf8(STDERR_FILENO) ? TerminalText(line) : line);
@@ -48,12 +50,12 @@ int RunDir(std::string_view path) {
   // A file system may report a failed write only at the close.
   if (status >= 0 && close(STDOUT_FILENO) != 0 && errno != EINTR) status = -1;
   if (status == kListingIncomplete) {
-    Complain("Error reading directory");
+    WriteErrorLine("Error reading directory");
     return kCommandFailed;
   }
   if (status < 0) {
     bool full = errno == ENOSPC || errno == EDQUOT || errno == EFBIG;
-    Complain(full ? "Insufficient disk space" : "Write fault error writing file");
+    WriteErrorLine(full ? "Insufficient disk space" : "Write fault error writing file");
     return kCommandFailed;
   }
   return status;
@@ -64,7 +66,7 @@ int RunProgram(std::string_view command) {
   std::string program = FindProgram(words[0]);
   int status = program.empty() ? -1 : StartProgram(program, words);
   if (status < 0) {
-    Complain("Bad command or file name");
+    WriteErrorLine("Bad command or file name");
     return kCommandFailed;
   }
   return status;
@@ -82,13 +84,13 @@ int main(int argc, char** argv) {
   }
   CommandLine line = ParseCommandLine(tail);
   if (!line.HasSwitch) {
-    Complain("usage: doscmd /C COMMAND [> FILE]");
+    WriteErrorLine("usage: doscmd /C COMMAND [> FILE]");
     return kCommandFailed;
   }
   if (line.Redirected) {
     int error = RedirectOutput(line.Target, line.Append);
     if (error != kOk) {
-      Complain(error == kAccessDenied ? "Access denied" : "File creation error");
+      WriteErrorLine(error == kAccessDenied ? "Access denied" : "File creation error");
       return kCommandFailed;
     }
   }

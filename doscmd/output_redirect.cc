@@ -10,6 +10,8 @@
 #include "dos_error.h"
 #include "dos_path.h"
 
+namespace doscmd {
+
 int RedirectOutput(std::string_view target, bool append) {
   if (target.empty()) return kFileNotFound;
   std::string host_path = ResolvePath(target);
@@ -36,3 +38,5 @@ int RedirectOutput(std::string_view target, bool append) {
   }
   return kOk;
 }
+
+}  // namespace doscmd

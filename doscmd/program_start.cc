@@ -13,6 +13,8 @@
 
 extern char** environ;
 
+namespace doscmd {
+
 namespace {
 
 bool IsProgramFile(const std::string& path) {
@@ -114,3 +116,5 @@ int StartProgram(const std::string& host_path, const std::vector<std::string>& a
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
 }
+
+}  // namespace doscmd

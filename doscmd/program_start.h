@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace doscmd {
+
 // The host path of the program that word names: a word with '/', '\' or a drive letter
 // is a DOS or host path (resolved like every DOS name); any other word is looked up in
 // the directories of PATH only (in order, empty entries skipped): the name as given in
@@ -17,3 +19,5 @@ std::string FindProgram(std::string_view word);
 // status, 128 plus the signal number when a signal ended it, or -1 when it could not be
 // started.
 int StartProgram(const std::string& host_path, const std::vector<std::string>& argv);
+
+}  // namespace doscmd

@@ -6,6 +6,8 @@
 
 #include "keyed_hash.h"
 
+namespace doscmd {
+
 namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -222,3 +224,5 @@ std::vector<ShortName> AssignShortNames(const std::vector<std::string>& host_nam
   for (const PackedShortName& p : packed) names.push_back(Unpacked(p));
   return names;
 }
+
+}  // namespace doscmd

@@ -25,6 +25,8 @@
 
 #include "bounded_text.h"
 
+namespace doscmd {
+
 struct ShortName {
   std::string Name;      // 1 to 8 characters, never beginning with a blank or '.'
   std::string Ext;       // 0 to 3 characters
@@ -96,3 +98,5 @@ inline std::string_view NameOf(const HostEntry& entry, std::string_view name_sto
 // where names meet. Never fails.
 std::vector<PackedShortName> AssignPackedShortNames(
     std::string_view name_store, const std::vector<HostEntry>& entries);
+
+}  // namespace doscmd

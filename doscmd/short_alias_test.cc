@@ -6,6 +6,8 @@
 #include <set>
 #include <unordered_set>
 
+namespace doscmd {
+
 namespace {
 
 std::string Key(const ShortName& s) { return s.Name + "." + s.Ext; }
@@ -274,3 +276,5 @@ TEST(ShortNameTest, AHundredThousandSimilarNamesKeepTheirOwnAliases) {
 }
 
 }  // namespace
+
+}  // namespace doscmd

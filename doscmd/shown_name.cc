@@ -2,6 +2,8 @@
 
 #include "cp437.h"
 
+namespace doscmd {
+
 namespace {
 
 constexpr char kReplacement = '_';
@@ -58,3 +60,5 @@ std::string Shown(std::string_view text, bool keep_path_characters) {
 std::string ShownName(std::string_view host_name) { return Shown(host_name, false); }
 
 std::string ShownPath(std::string_view host_path) { return Shown(host_path, true); }
+
+}  // namespace doscmd

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace doscmd {
+
 // host_name in code page 437 for the text after the time: valid UTF-8 is converted,
 // characters the code page lacks and bytes that are not valid UTF-8 become '_', and so
 // do the characters DOS does not allow in names (< > | " / \ : * ?), control characters,
@@ -14,3 +16,5 @@ std::string ShownName(std::string_view host_name);
 // host_path in code page 437 for the "Directory of" line: converted as ShownName does,
 // except that the path characters / \ : and the other printable ASCII characters stay.
 std::string ShownPath(std::string_view host_path);
+
+}  // namespace doscmd

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace doscmd {
+
 namespace {
 
 struct ShownCase {
@@ -57,3 +59,5 @@ TEST(ShownNameTest, NoByteOfAnyInputIsAControlByteOrFFAfterwards) {
 }
 
 }  // namespace
+
+}  // namespace doscmd

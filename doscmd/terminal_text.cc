@@ -8,6 +8,8 @@
 
 #include "cp437.h"
 
+namespace doscmd {
+
 bool ShowsUtf8(int fd) {
   if (!isatty(fd)) return false;
   std::setlocale(LC_CTYPE, "");
@@ -27,3 +29,5 @@ std::string TerminalText(std::string_view cp437) {
   }
   return out;
 }
+
+}  // namespace doscmd

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace doscmd {
+
 // True when fd is a terminal that shows UTF-8: the locale's character set is UTF-8, or
 // the locale names none (the C locale), as for the console's screen.
 bool ShowsUtf8(int fd);
@@ -11,3 +13,5 @@ bool ShowsUtf8(int fd);
 // Code page 437 text as UTF-8 for a terminal: bytes from 0x80 up become their
 // characters; the others, line ends and tabs among them, stay as they are.
 std::string TerminalText(std::string_view cp437);
+
+}  // namespace doscmd

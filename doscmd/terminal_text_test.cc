@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace doscmd {
+
 namespace {
 
 struct TextCase {
@@ -43,3 +45,5 @@ TEST(ShowsUtf8, NotForAFileOrAPipe) {
 }
 
 }  // namespace
+
+}  // namespace doscmd

@@ -29,7 +29,7 @@ bool Plain(const std::string& value) {
 
 void CheckProgramTail(const std::string& tail, const std::string& program,
                       const std::string& file) {
-  CommandLine line = ParseCommandLine(tail);
+  doscmd::CommandLine line = doscmd::ParseCommandLine(tail);
   Require(line.HasSwitch, "the /C switch");
   std::string message_file(AnnouncerConfig.MessageFile.View());
   if (!Plain(std::string(AnnouncerConfig.UtiPath.View())) || !Plain(message_file)) return;
@@ -39,7 +39,7 @@ void CheckProgramTail(const std::string& tail, const std::string& program,
                                    program};
   if (!message_file.empty()) want.push_back(message_file);
   want.push_back(file);
-  Require(SplitWords(line.Command) == want, "the program and its two arguments");
+  Require(doscmd::SplitWords(line.Command) == want, "the program and its two arguments");
 }
 
 }  // namespace
@@ -55,11 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The listing's tail, as the snapshot builds it.
   std::string filer(AnnouncerConfig.FilerPath.View());
-  CommandLine dir = ParseCommandLine("/C DIR " + filer + " > PROCLAM.DIR");
+  doscmd::CommandLine dir =
+      doscmd::ParseCommandLine("/C DIR " + filer + " > PROCLAM.DIR");
   Require(dir.HasSwitch && dir.Redirected && !dir.Append, "a redirected command");
   Require(dir.Target == "PROCLAM.DIR", "the listing goes to PROCLAM.DIR");
   std::string path;
-  Require(IsDirCommand(dir.Command, path), "a DIR command");
+  Require(doscmd::IsDirCommand(dir.Command, path), "a DIR command");
   Require(path == filer, "the watched directory's path, unchanged");
 
   CheckProgramTail(HighTail(), "HIGH", "HIGHNUM.TXT");

@@ -53,8 +53,8 @@ bool DecodeAll(std::string_view text, std::u32string& out) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::string shown = ShownName(text);
-  std::string path = ShownPath(text);
+  std::string shown = doscmd::ShownName(text);
+  std::string path = doscmd::ShownPath(text);
   Require(shown.size() <= text.size(), "no more characters than bytes");
   for (unsigned char b : shown) Require(Listable(b) && b != '<' && b != '>', "name byte");
   for (unsigned char b : path) Require(Listable(b), "path byte");

@@ -9,6 +9,8 @@
 #include "program_arguments.h"
 #include "write_all.h"
 
+namespace msgbase {
+
 bool ReadPathWords(int argc, char** argv, int first, std::string_view program,
                    std::vector<std::string_view>& words) {
   bool options = true;
@@ -97,3 +99,5 @@ std::string ReadLockWait(int& seconds) {
   seconds = static_cast<int>(wait);
   return "";
 }
+
+}  // namespace msgbase

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace msgbase {
+
 struct AdapterArguments {
   std::string Area;  // the message area, as configured (DOS or host name)
   std::string File;  // the number file or the import file
@@ -47,3 +49,5 @@ inline constexpr int kMaxLockWait = 86400;
 // The wait from kLockWaitVariable, kDefaultLockWait when it is unset or empty. Returns ""
 // on success, else why the value is no number of seconds.
 std::string ReadLockWait(int& seconds);
+
+}  // namespace msgbase

@@ -17,6 +17,8 @@
 #include "msgbase_test_support.h"
 #include "stored_message.h"
 
+namespace msgbase {
+
 namespace {
 
 using namespace msgbase_test;
@@ -117,3 +119,5 @@ TEST_F(CrashmailTest, ExportsExactlyTheNewMessagesAndTossesAfterTheHighest) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

@@ -4,6 +4,8 @@
 
 #include "text_file.h"
 
+namespace msgbase {
+
 namespace {
 
 constexpr std::size_t kHeaderLines = 8;
@@ -156,3 +158,5 @@ int ReadImportFile(std::string_view name, std::string& bytes) {
   }
   return Close(file);
 }
+
+}  // namespace msgbase

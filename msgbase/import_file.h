@@ -11,6 +11,8 @@
 
 #include "stored_message.h"
 
+namespace msgbase {
+
 // Every message of the file's bytes as a stored message (Local, plus Private for
 // "PRIVATE"; body lines ended by CR). The whole text is checked before anything is
 // kept: returns "" on success, else what is wrong and on which line, and messages is
@@ -20,3 +22,5 @@ std::string ParseImportText(std::string_view bytes, std::vector<StoredMessage>& 
 // Reads the import file name (a DOS or host name, resolved like every name) under the
 // text-file rules into bytes. Returns 0 or the DOS error number.
 int ReadImportFile(std::string_view name, std::string& bytes);
+
+}  // namespace msgbase

@@ -8,6 +8,8 @@
 
 #include "msgbase_test_support.h"
 
+namespace msgbase {
+
 namespace {
 
 using msgbase_test::ImportMessage;
@@ -222,3 +224,5 @@ TEST(ReadImportFile, GivesTheDosErrorOfAMissingFile) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

@@ -11,6 +11,8 @@
 #include "dos_path.h"
 #include "message_area.h"
 
+namespace msgbase {
+
 namespace {
 
 constexpr std::string_view kSignature("JAM\0", 4);
@@ -399,3 +401,5 @@ void CloseJamPosting(JamPosting& posting) {
     *fd = -1;
   }
 }
+
+}  // namespace msgbase

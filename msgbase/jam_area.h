@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace msgbase {
+
 inline constexpr std::size_t kJamFixedHeaderSize = 1024;
 inline constexpr std::size_t kJamMessageHeaderSize = 76;
 inline constexpr std::size_t kJamIndexRecordSize = 8;
@@ -98,3 +100,5 @@ std::string AddJamMessages(JamPosting& posting, const std::vector<JamMessage>& m
 
 // Releases the lock and closes the files.
 void CloseJamPosting(JamPosting& posting);
+
+}  // namespace msgbase

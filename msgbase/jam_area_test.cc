@@ -10,6 +10,8 @@
 
 #include "jam_test_support.h"
 
+namespace msgbase {
+
 namespace {
 
 using namespace msgbase_test;
@@ -290,3 +292,5 @@ TEST_F(JamTest, TheAnnouncerPostsIntoAJamAreaThroughTheInterpreter) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

@@ -10,6 +10,8 @@
 #include "message_area.h"
 #include "stored_message.h"
 
+namespace msgbase {
+
 #ifndef PROGRAM_VERSION
 #error "PROGRAM_VERSION names the version in the PID kludge"
 #endif
@@ -198,3 +200,5 @@ std::vector<JamSubfield> KludgeSubfields(const Kludges& kludges) {
   subfields.push_back({kJamTzUtc, kludges.TzUtc});
   return subfields;
 }
+
+}  // namespace msgbase

@@ -13,6 +13,8 @@
 
 #include "jam_area.h"
 
+namespace msgbase {
+
 // The environment variable that holds this system's FidoNet address (zone:net/node,
 // optionally .point and @domain), from which the MSGIDs are made. Without it, messages
 // get no MSGID.
@@ -55,3 +57,5 @@ std::string KludgeLines(const Kludges& kludges);
 
 // The kludges as JAM subfields: MSGID, PID, then CHRS and TZUTC.
 std::vector<JamSubfield> KludgeSubfields(const Kludges& kludges);
+
+}  // namespace msgbase

@@ -11,6 +11,8 @@
 #include "msgbase_test_support.h"
 #include "stored_message.h"
 
+namespace msgbase {
+
 namespace {
 
 using namespace msgbase_test;
@@ -131,3 +133,5 @@ TEST(MsgImport, NumbersTheMsgIdsOfAMsgAreaOnFromItsNewestOwn) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

@@ -14,6 +14,8 @@
 
 #include "dos_path.h"
 
+namespace msgbase {
+
 namespace {
 
 constexpr std::string_view kExtension = ".msg";
@@ -305,3 +307,5 @@ std::string PostMessages(const std::string& host_dir, long long highest,
   }
   return problem;
 }
+
+}  // namespace msgbase

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace msgbase {
+
 // Largest message number a stored message can carry here (the announcer reads it as a
 // 32-bit number).
 inline constexpr long long kMaxMessageNumber = 2147483647;
@@ -53,3 +55,5 @@ std::string UndoCutImport(const std::string& host_dir);
 std::string PostMessages(const std::string& host_dir, long long highest,
                          const std::vector<std::string>& files,
                          std::vector<long long>& numbers);
+
+}  // namespace msgbase

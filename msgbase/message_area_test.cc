@@ -10,6 +10,8 @@
 
 #include "msgbase_test_support.h"
 
+namespace msgbase {
+
 namespace {
 
 using msgbase_test::Names;
@@ -141,3 +143,5 @@ TEST(PostMessages, RemovesWhatItWroteWhenACreateFails) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

@@ -14,6 +14,8 @@
 #include "msgbase_test_support.h"
 #include "stored_message.h"
 
+namespace msgbase {
+
 namespace {
 
 using namespace msgbase_test;
@@ -315,3 +317,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CycleRow>& info) { return info.param.Name; });
 
 }  // namespace
+
+}  // namespace msgbase

@@ -16,6 +16,8 @@
 #include "message_area.h"
 #include "text_file.h"
 
+using namespace msgbase;
+
 namespace {
 
 constexpr const char* kProgram = "msghigh";

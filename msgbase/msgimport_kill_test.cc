@@ -15,6 +15,8 @@
 #include "oracle/traced_run.h"
 #include "stored_message.h"
 
+namespace msgbase {
+
 namespace {
 
 using namespace msgbase_test;
@@ -159,3 +161,5 @@ TEST(MsgImportLocked, ASecondImportLeavesAnImportInProgressAlone) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

@@ -1,5 +1,7 @@
 #include "stored_message.h"
 
+namespace msgbase {
+
 namespace {
 
 constexpr std::size_t kFromOffset = 0;
@@ -93,3 +95,5 @@ bool MessageDateFields(std::string_view date_time, std::tm& fields) {
   fields.tm_year = year >= 80 ? year : year + 100;
   return true;
 }
+
+}  // namespace msgbase

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace msgbase {
+
 inline constexpr std::size_t kHeaderSize = 190;
 // Longest texts the NUL-terminated header fields hold.
 inline constexpr std::size_t kMaxNameLength = 35;
@@ -43,3 +45,5 @@ std::string MessageDateTime(int year, int month, int day, int hour, int minute,
 // The fields of a "DD Mon YY  HH:MM:SS" date (years 80 to 99 in the 1900s, the others
 // in the 2000s). False when the text has another form.
 bool MessageDateFields(std::string_view date_time, std::tm& fields);
+
+}  // namespace msgbase

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace msgbase {
+
 namespace {
 
 StoredMessage Sample() {
@@ -94,3 +96,5 @@ INSTANTIATE_TEST_SUITE_P(
                     DateRow{26, 6, 15, 14, 30, 7, "15 Jun 26  14:30:07"}));
 
 }  // namespace
+
+}  // namespace msgbase

@@ -13,6 +13,8 @@
 #include "stored_message.h"
 #include "traced_run.h"
 
+namespace msgbase {
+
 namespace {
 
 using namespace msgbase_test;
@@ -126,3 +128,5 @@ TEST_F(JamOracleTest, AnEndingSignalDuringTheLockWaitEndsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

@@ -10,6 +10,8 @@
 #include "jam_area.h"
 #include "oracle_support.h"
 
+namespace msgbase {
+
 namespace {
 
 using namespace msgbase_test;
@@ -67,3 +69,5 @@ TEST_F(JamOracleTest, FidonetJamReadsATossedAreaWithOurMessagesAdded) {
 }
 
 }  // namespace
+
+}  // namespace msgbase

@@ -10,6 +10,8 @@
 #include "nntp_session.h"
 #include "oracle_support.h"
 
+namespace msgbase {
+
 namespace {
 
 using namespace msgbase_test;
@@ -70,3 +72,5 @@ TEST_F(JamOracleTest, JamnntpdShowsATossedAreaWithOurMessagesAdded) {
 }
 
 }  // namespace
+
+}  // namespace msgbase
