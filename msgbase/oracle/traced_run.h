@@ -50,7 +50,8 @@ inline TracedRun StartTraced(const std::vector<std::string>& argv, const std::st
   int status = 0;
   waitpid(run.Pid, &status, 0);  // the stop at the exec
   ptrace(PTRACE_SETOPTIONS, run.Pid, nullptr,
-         reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+         reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL |
+                                 PTRACE_O_TRACEEXEC));
   return run;
 }
 
@@ -71,6 +72,8 @@ inline bool RunTracedTo(TracedRun& run, int stop_at, long syscall_nr = -1) {
       return false;
     }
     if (!WIFSTOPPED(status)) continue;
+    // A program it starts in its place (exec) goes on being traced, no signal passed.
+    if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXEC << 8))) continue;
     if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
       signal_to_pass = WSTOPSIG(status);
       continue;

@@ -1,10 +1,10 @@
 // Delivery end to end: the real announcer, the real command interpreter and the *.MSG
 // adapters as the UTI programs, on a sysop's machine. A later run with six changes is
-// killed at a stride of its system calls (the whole process tree, and the announcer
-// alone), or its import program fails, or two runs start at once; after the normal runs
-// that follow, a strict reader of the message area counts what was lost, posted twice
-// and posted for no change. CRASH_SWEEP_STRIDE=1 (scripts/crash_sweep.sh) kills at
-// every call.
+// killed at a stride of its calls (those the fault library sees, in the whole process
+// tree and in the announcer alone, and every system call of the announcer), or its
+// import program fails, or two runs start at once; after the normal runs that follow,
+// a strict reader of the message area counts what was lost, posted twice and posted
+// for no change. CRASH_SWEEP_STRIDE=1 (scripts/crash_sweep.sh) kills at every call.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "fault_run.h"
+#include "oracle/traced_run.h"
 #include "proclam_test_support.h"
 
 namespace {
@@ -128,16 +129,44 @@ void CopyTree(const std::string& from, const std::string& to) {
   }
 }
 
-// The later run with the crash fault: killed at the after-th call the fault library
-// sees, in the announcer alone or in every program of the run. Returns its status; the
-// calls counted are left in calls.
-int RunKilledAt(const Workspace& ws, bool whole_tree, long long after, long long& calls,
+// Holds the run lock of dir (as a run in it does) while it lives.
+struct HeldLock {
+  int Fd = -1;
+  explicit HeldLock(const std::string& dir) {
+    Fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_EQ(flock(Fd, LOCK_EX), 0);
+  }
+  void Release() {
+    if (Fd >= 0) close(Fd);
+    Fd = -1;
+  }
+  ~HeldLock() { Release(); }
+};
+
+// How the later run is killed: at a call the fault library sees, in every program of
+// the run or in the announcer alone, or at a system call of the announcer (under
+// ptrace, its start-up included).
+enum class Killer { kTreeCalls, kAnnouncerCalls, kAnnouncerSystemCalls };
+
+// The later run killed at its after-th call (0: never). Returns its status; the calls
+// made are left in calls. trace, when given, gets the calls the fault library saw.
+int RunKilledAt(const Workspace& ws, Killer killer, long long after, long long& calls,
                 const std::string& trace = "") {
-  std::string counter = ws.Root + "/calls.count";
-  WriteFileBytes(counter, std::string(sizeof(long long), '\0'));
-  Fault fault{whole_tree ? "tree" : "self", "crash", "0", 0, after};
   std::string path = StandinDir();
   if (const char* host_path = std::getenv("PATH")) path += std::string(":") + host_path;
+  if (killer == Killer::kAnnouncerSystemCalls) {
+    // setsid(1) only makes the run a session of its own (no terminal) and starts it.
+    msgbase_test::TracedRun run =
+        msgbase_test::StartTraced({"/usr/bin/setsid", ProclamProgram()}, ws.Dir,
+                                  {"COMSPEC=" + DoscmdProgram(), "PATH=" + path});
+    bool stopped = msgbase_test::RunTracedTo(run, static_cast<int>(after));
+    calls = run.SystemCalls;
+    if (stopped) msgbase_test::KillTraced(run);
+    return run.Status;
+  }
+  std::string counter = ws.Root + "/calls.count";
+  WriteFileBytes(counter, std::string(sizeof(long long), '\0'));
+  Fault fault{killer == Killer::kTreeCalls ? "tree" : "self", "crash", "0", 0, after};
   std::vector<std::string> env = FaultEnv(fault);
   env.push_back("FAULT_COUNTER=" + counter);
   if (!trace.empty()) env.push_back("FAULT_TRACE=" + trace);
@@ -151,7 +180,7 @@ int RunKilledAt(const Workspace& ws, bool whole_tree, long long after, long long
 
 struct SweepCase {
   const char* Name;
-  bool WholeTree;
+  Killer How;
 };
 
 void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.Name; }
@@ -171,7 +200,7 @@ TEST_P(CrashSweep, NothingLostNothingSpuriousTwiceOnlyInTheWindow) {
   long long total = 0;
   std::string trace = ws.Root + ".trace";
   RemovedAtEnd trace_cleanup{trace};
-  ASSERT_EQ(RunKilledAt(ws, c.WholeTree, 0, total, trace), 0);
+  ASSERT_EQ(RunKilledAt(ws, c.How, 0, total, trace), 0);
   AreaCount reference = ReadArea(ws);
   for (const std::string& problem : reference.Problems) ADD_FAILURE() << problem;
   ASSERT_EQ(reference.Posted.size(), kChanges.size());
@@ -186,11 +215,13 @@ TEST_P(CrashSweep, NothingLostNothingSpuriousTwiceOnlyInTheWindow) {
   for (long long at = 1; at <= total; at += stride) {
     CopyTree(pristine, ws.Root);
     long long calls = 0;
-    int killed = RunKilledAt(ws, c.WholeTree, at, calls);
+    int killed = RunKilledAt(ws, c.How, at, calls);
     ++tried;
     EXPECT_EQ(killed, 128 + SIGKILL) << "call " << at;
-    // The window: the import program has posted everything and committed it, the new
-    // snapshot is not yet in place.
+    // A program the killed announcer left running (its import) ends first: it holds
+    // the run lock. The window: the import program has posted everything and committed
+    // it, the new snapshot is not yet in place.
+    HeldLock(ws.Dir).Release();
     AreaCount posted = ReadArea(ws);
     bool in_window = !posted.Uncommitted && posted.Problems.empty() &&
                      posted.Posted.size() == kChanges.size() &&
@@ -240,10 +271,12 @@ TEST_P(CrashSweep, NothingLostNothingSpuriousTwiceOnlyInTheWindow) {
   EXPECT_EQ(spurious, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kills, CrashSweep,
-                         ::testing::Values(SweepCase{"WholeTree", true},
-                                           SweepCase{"AnnouncerAlone", false}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kills, CrashSweep,
+    ::testing::Values(SweepCase{"WholeTree", Killer::kTreeCalls},
+                      SweepCase{"AnnouncerAlone", Killer::kAnnouncerCalls},
+                      SweepCase{"AnnouncerAtSystemCalls", Killer::kAnnouncerSystemCalls}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // The import program fails: the run says so on standard output and exits 1, the
 // previous snapshot stays the baseline, and once the cause is gone the next run posts
@@ -349,20 +382,6 @@ TEST(OverlappingRuns, OneWaitsForTheOtherAndEachUploadIsPostedOnce) {
   }
   EXPECT_EQ(posted.size(), kChanges.size() + kPairs);
 }
-
-// Holds the run lock of dir (as a run in it does) while it lives.
-struct HeldLock {
-  int Fd = -1;
-  explicit HeldLock(const std::string& dir) {
-    Fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    EXPECT_EQ(flock(Fd, LOCK_EX), 0);
-  }
-  void Release() {
-    if (Fd >= 0) close(Fd);
-    Fd = -1;
-  }
-  ~HeldLock() { Release(); }
-};
 
 // Another run keeps the directory for the whole wait (one second in the fixed-clock
 // build): a report, status 1, and no file touched.
