@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "../doscmd/doscmd_test_util.h"
 #include "proclam_test_support.h"
 
 namespace {
@@ -32,8 +33,7 @@ using proclam_test::StandinDir;
 using proclam_test::Workspace;
 
 void SetTime(const std::string& path, std::time_t mtime) {
-  timespec times[2] = {{mtime, 0}, {mtime, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+  ASSERT_TRUE(SetMtime(path, mtime)) << path;
 }
 
 // A file of size bytes (sparse) with the given modification time.
@@ -43,16 +43,6 @@ void MakeFile(const std::string& path, long long size, std::time_t mtime) {
   ASSERT_EQ(ftruncate(fd, size), 0) << path;
   close(fd);
   SetTime(path, mtime);
-}
-
-std::time_t Utc(int year, int month, int day, int hour, int minute) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  return timegm(&tm);
 }
 
 std::string Numbered(const char* pattern, long long i) {
