@@ -31,27 +31,30 @@ bool ForbiddenInName(char c) {
   }
 }
 
+// Each character gives one byte, and takes one byte at least: the text is put in place.
 std::string Shown(std::string_view text, bool keep_path_characters) {
-  std::string out;
-  out.reserve(text.size());
+  std::string out(text.size(), kReplacement);
+  std::size_t shown = 0;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t length;
-    long c = DecodeUtf8(text, pos, length);
+    std::size_t length = 1;
+    unsigned char first = static_cast<unsigned char>(text[pos]);
+    long c = first < 0x80 ? first : DecodeUtf8(text, pos, length);
     pos += length;
-    if (c < 0) {
-      out.push_back(kReplacement);
-    } else if (c < 0x80) {
+    char& b = out[shown++];
+    if (c < 0) continue;  // not UTF-8: the replacement stays
+    if (c < 0x80) {
       char a = static_cast<char>(c);
       bool bad = c < 0x20 || c == 0x7F || (!keep_path_characters && ForbiddenInName(a));
-      out.push_back(bad ? kReplacement : a);
+      if (!bad) b = a;
     } else {
-      int b = UnicodeToCp437(static_cast<char32_t>(c));
+      int cp437 = UnicodeToCp437(static_cast<char32_t>(c));
       // Only the code page's upper half: its graphic symbols for 0x01-0x1F and 0x7F
       // are control bytes in a file, and 0xFF is a blank that no line may hold.
-      out.push_back(b >= 0x80 && b < 0xFF ? static_cast<char>(b) : kReplacement);
+      if (cp437 >= 0x80 && cp437 < 0xFF) b = static_cast<char>(cp437);
     }
   }
+  out.resize(shown);
   return out;
 }
 
