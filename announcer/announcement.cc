@@ -5,6 +5,7 @@
 #include <source_location>
 
 #include "announcer_state.h"
+#include "bounded_text.h"
 #include "clock.h"
 #include "console.h"
 #include "disk.h"
@@ -36,8 +37,7 @@ std::string FreeSpaceFigure() {
   if (!path.empty() && path[0] == '/') {
     free_bytes = DiskFreeOfPath(ResolvePath(path));
   } else if (!path.empty()) {
-    unsigned char letter = static_cast<unsigned char>(path[0]);
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<unsigned char>(letter - 32);
+    unsigned char letter = static_cast<unsigned char>(AsciiUpper(path[0]));
     std::uint8_t drive = static_cast<std::uint8_t>(letter - 64);
     if (drive <= 26) free_bytes = DiskFree(drive);
   }

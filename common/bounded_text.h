@@ -39,6 +39,7 @@ std::string Field(std::string_view text, int width);
 std::string Field(long long number, int width = 0);
 
 // a..z become A..Z; every other byte (code page 437 letters above 127 included) stays.
+char AsciiUpper(char c);
 void UpperCase(char* chars, std::size_t length);
 std::string UpperCased(std::string_view text);
 
@@ -46,3 +47,6 @@ template <std::size_t N>
 void UpperCase(BoundedText<N>& text) {
   UpperCase(text.Chars, text.Length);
 }
+
+// Same length and the same characters once a..z are taken as A..Z.
+bool SameIgnoringCase(std::string_view a, std::string_view b);

@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "bounded_text.h"
+
 namespace {
 
 // Code page 437 as shown on a PC screen: 0x00 to 0x1F and 0x7F are graphic symbols.
@@ -124,7 +126,7 @@ bool Utf8ToCp437(std::string_view utf8, std::string& cp437) {
 }
 
 unsigned char Cp437Capital(unsigned char b) {
-  if (b >= 'a' && b <= 'z') return static_cast<unsigned char>(b - 32);
+  if (b < 0x80) return static_cast<unsigned char>(AsciiUpper(static_cast<char>(b)));
   switch (b) {
     case 0x81:  // ü
       return 0x9A;

@@ -5,22 +5,12 @@
 
 #include <string>
 
+#include "bounded_text.h"
 #include "cp437.h"
 
 namespace {
 
 constexpr std::size_t kMaxDosPathLength = 79;
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool Exists(const std::string& path) {
   struct stat st;

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "bounded_text.h"
+
 namespace doscmd {
 
 namespace {
@@ -59,12 +61,7 @@ std::vector<std::string> SplitWords(std::string_view text) {
 
 bool IsDirCommand(std::string_view command, std::string& path) {
   std::string_view text = LeftTrimmed(command);
-  if (text.size() < 3) return false;
-  for (int i = 0; i < 3; ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != "DIR"[i]) return false;
-  }
+  if (!SameIgnoringCase(text.substr(0, 3), "DIR")) return false;
   if (text.size() > 3 && text[3] != ' ') return false;
   // The announcer writes "DIR " + its configured path: only that one blank goes.
   path = text.size() > 3 ? std::string(text.substr(4)) : std::string();

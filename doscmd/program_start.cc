@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "bounded_text.h"
 #include "dos_path.h"
 
 extern char** environ;
@@ -28,17 +29,6 @@ bool IsPathWord(std::string_view word) {
   if (word.find('\\') != std::string_view::npos) return true;
   return word.size() >= 2 && word[1] == ':' &&
          ((word[0] >= 'A' && word[0] <= 'Z') || (word[0] >= 'a' && word[0] <= 'z'));
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // The program file named exactly name in directory dir, or "".

@@ -14,8 +14,6 @@ constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr std::size_t kHashLength = 7;
 constexpr std::size_t kExtLength = 3;
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 constexpr bool IsLetterOrDigit(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
@@ -36,7 +34,7 @@ std::string AliasChars(std::string_view text, std::size_t max) {
   std::string out;
   for (char c : text) {
     if (out.size() == max) break;
-    if (IsLetterOrDigit(c)) out.push_back(Upper(c));
+    if (IsLetterOrDigit(c)) out.push_back(AsciiUpper(c));
   }
   return out;
 }
@@ -89,9 +87,9 @@ std::uint64_t NameHash(std::string_view host_name, std::uint64_t counter) {
 ShortName OwnShortName(std::string_view host_name) {
   ShortName s;
   std::size_t dot = host_name.find('.');
-  for (char c : host_name.substr(0, dot)) s.Name.push_back(Upper(c));
+  for (char c : host_name.substr(0, dot)) s.Name.push_back(AsciiUpper(c));
   if (dot != std::string_view::npos) {
-    for (char c : host_name.substr(dot + 1)) s.Ext.push_back(Upper(c));
+    for (char c : host_name.substr(dot + 1)) s.Ext.push_back(AsciiUpper(c));
   }
   return s;
 }
