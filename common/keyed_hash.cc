@@ -66,3 +66,19 @@ void NewHashKey(std::uint64_t key[2]) {
     key[1] ^= static_cast<std::uint64_t>(getpid()) * 0x9E3779B97F4A7C15ull;
   }
 }
+
+std::uint64_t Fnv1a(std::uint64_t hash, std::string_view bytes) {
+  for (unsigned char b : bytes) {
+    hash ^= b;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+std::uint32_t Fnv1a32(std::uint32_t hash, std::string_view bytes) {
+  for (unsigned char b : bytes) {
+    hash ^= b;
+    hash *= 16777619u;
+  }
+  return hash;
+}

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console.h"
+#include "keyed_hash.h"
 
 unsigned long FailurePosition(const std::source_location& site) {
   // The segment names the source file (by its base name, so that a position does not
@@ -15,8 +16,7 @@ unsigned long FailurePosition(const std::source_location& site) {
   std::string_view file(site.file_name());
   std::size_t slash = file.find_last_of('/');
   if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
-  unsigned long hash = 2166136261u;
-  for (unsigned char c : file) hash = ((hash ^ c) * 16777619u) & 0xFFFFFFFFu;
+  unsigned long hash = Fnv1a32(2166136261u, file);
   unsigned long segment = (hash ^ (hash >> 16)) & 0xFFFF;
   return (segment << 16) | (site.line() & 0xFFFF);
 }

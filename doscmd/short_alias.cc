@@ -48,14 +48,6 @@ std::string HashChars(std::uint64_t hash, std::size_t count) {
   return out;
 }
 
-std::uint64_t Fnv1a(std::uint64_t hash, std::string_view bytes) {
-  for (unsigned char b : bytes) {
-    hash ^= b;
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
-
 }  // namespace
 
 bool IsDosName(std::string_view host_name) {
