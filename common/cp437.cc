@@ -84,10 +84,13 @@ std::string Cp437ToUtf8(std::string_view text) {
   return out;
 }
 
-long DecodeUtf8(std::string_view text, std::size_t pos, std::size_t& length) {
-  length = 1;
+Utf8Sequence ReadUtf8(std::string_view text, std::size_t pos) {
+  Utf8Sequence s;
   unsigned char b = static_cast<unsigned char>(text[pos]);
-  if (b < 0x80) return b;
+  if (b < 0x80) {
+    s.Code = b;
+    return s;
+  }
   std::size_t n;
   long c;
   long min;
@@ -98,17 +101,27 @@ long DecodeUtf8(std::string_view text, std::size_t pos, std::size_t& length) {
   } else if (b >= 0xF0 && b <= 0xF4) {
     n = 4, c = b & 0x07, min = 0x10000;
   } else {
-    return -1;
+    return s;
   }
-  if (pos + n > text.size()) return -1;
   for (std::size_t i = 1; i < n; ++i) {
+    s.Length = i;
+    if (pos + i >= text.size()) {
+      s.Cut = true;
+      return s;
+    }
     unsigned char t = static_cast<unsigned char>(text[pos + i]);
-    if ((t & 0xC0) != 0x80) return -1;
+    if ((t & 0xC0) != 0x80) return s;
     c = (c << 6) | (t & 0x3F);
   }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return -1;
-  length = n;
-  return c;
+  s.Length = n;
+  if (c >= min && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF)) s.Code = c;
+  return s;
+}
+
+long DecodeUtf8(std::string_view text, std::size_t pos, std::size_t& length) {
+  Utf8Sequence s = ReadUtf8(text, pos);
+  length = s.Code < 0 ? 1 : s.Length;
+  return s.Code;
 }
 
 bool Utf8ToCp437(std::string_view utf8, std::string& cp437) {

@@ -18,6 +18,16 @@ void AppendUtf8(std::string& out, char32_t c);
 // A code page 437 text as UTF-8.
 std::string Cp437ToUtf8(std::string_view text);
 
+// How the UTF-8 sequence at text[pos] reads.
+struct Utf8Sequence {
+  long Code = -1;  // its code point; -1 when it is no valid, shortest-form sequence
+  // Its bytes: all of them when it is valid or only its value is wrong (overlong, a
+  // surrogate, past U+10FFFF); else up to the first byte that does not go on with it.
+  std::size_t Length = 1;
+  bool Cut = false;  // text ends inside it: Length counts the bytes up to the end
+};
+Utf8Sequence ReadUtf8(std::string_view text, std::size_t pos);
+
 // The code point of the UTF-8 sequence at text[pos] and its length in length; -1 (and
 // length 1) for a byte that does not begin a valid, shortest-form sequence.
 long DecodeUtf8(std::string_view text, std::size_t pos, std::size_t& length);

@@ -136,34 +136,12 @@ DecodedKey DecodeEscape(std::string_view b, bool complete) {
   return Key(27, 1);  // Esc followed by another byte: the Esc key, then that byte
 }
 
-DecodedKey DecodeUtf8(std::string_view b, bool complete) {
-  unsigned char lead = b[0];
-  std::size_t length;
-  char32_t c;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    c = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    c = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    c = lead & 0x07;
-  } else {
-    return Nothing(1);
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    if (k >= b.size()) return complete ? Nothing(b.size()) : NeedMore();
-    unsigned char next = b[k];
-    if ((next & 0xC0) != 0x80) return Nothing(k);
-    c = (c << 6) | (next & 0x3F);
-  }
-  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-    return Nothing(length);
-  int cp437 = UnicodeToCp437(c);
-  if (cp437 < 0) return Nothing(length);
-  return Key(cp437, length);
+DecodedKey Utf8Key(std::string_view b, bool complete) {
+  Utf8Sequence s = ReadUtf8(b, 0);
+  if (s.Cut) return complete ? Nothing(s.Length) : NeedMore();
+  int cp437 = s.Code < 0 ? -1 : UnicodeToCp437(static_cast<char32_t>(s.Code));
+  if (cp437 < 0) return Nothing(s.Length);
+  return Key(cp437, s.Length);
 }
 
 }  // namespace
@@ -194,5 +172,5 @@ DecodedKey DecodeKey(std::string_view bytes, bool complete, bool after_cr) {
   if (b == '\n') return after_cr ? Nothing(1) : Key(13, 1);
   if (b == 0x7F || b == 0x08) return Key(8, 1);
   if (b < 0x80) return Key(b, 1);
-  return DecodeUtf8(bytes, complete);
+  return Utf8Key(bytes, complete);
 }
