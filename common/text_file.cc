@@ -12,6 +12,7 @@
 
 #include "dos_error.h"
 #include "dos_path.h"
+#include "write_all.h"
 
 namespace {
 
@@ -38,14 +39,8 @@ int Refill(TextFile& file) {
 
 // Writes out the buffered bytes. A disk that takes fewer bytes than written is 101.
 int Flush(TextFile& file) {
-  std::size_t done = 0;
-  while (done < file.Fill) {
-    ssize_t n = write(file.Fd, file.Buffer + done, file.Fill - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return DosErrorFromErrno(errno);
-    if (n == 0) return kDiskWriteError;
-    done += static_cast<std::size_t>(n);
-  }
+  if (!WriteAll(file.Fd, std::string_view(file.Buffer, file.Fill)))
+    return DosErrorFromErrno(errno);
   file.Fill = 0;
   return kOk;
 }

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
-// Writes all of bytes to fd, again after a signal and after a partial write; false when
-// they could not all be written (a full disk, a closed output).
+// Writes all of bytes to fd, again after a signal and after a partial write; false with
+// errno set when they could not all be written (a full disk, a closed output); a write
+// that takes no byte counts as a full disk (ENOSPC).
 bool WriteAll(int fd, std::string_view bytes);

@@ -18,6 +18,7 @@
 #include "dos_path.h"
 #include "shown_name.h"
 #include "terminal_text.h"
+#include "write_all.h"
 
 namespace doscmd {
 
@@ -244,14 +245,7 @@ std::vector<HostEntry> ReadEntries(DIR* dir, std::string& names, int& read_error
 void Spill(std::string& out, int fd, bool as_utf8, bool at_end, int& write_error) {
   if (fd < 0 || (!at_end && out.size() < kListingChunk)) return;
   if (as_utf8) out = TerminalText(out);
-  std::string_view bytes = out;
-  while (write_error == 0 && !bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) write_error = errno;
-    if (n == 0) write_error = ENOSPC;
-    if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (write_error == 0 && !WriteAll(fd, out)) write_error = errno;
   out.clear();
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "dos_path.h"
+#include "write_all.h"
 
 namespace msgbase {
 
@@ -32,21 +33,6 @@ std::string InArea(const std::string& host_dir, std::string_view name) {
 
 std::string MessagePath(const std::string& host_dir, long long number) {
   return InArea(host_dir, std::to_string(number) + std::string(kExtension));
-}
-
-// Writes all of bytes to fd; false with errno set when the disk takes fewer.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 // The names an import works with besides the message files: none ends in ".msg".
