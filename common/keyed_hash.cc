@@ -67,18 +67,23 @@ void NewHashKey(std::uint64_t key[2]) {
   }
 }
 
-std::uint64_t Fnv1a(std::uint64_t hash, std::string_view bytes) {
+namespace {
+
+template <typename Word>
+Word Fnv1aWith(Word prime, Word hash, std::string_view bytes) {
   for (unsigned char b : bytes) {
     hash ^= b;
-    hash *= 1099511628211ull;
+    hash *= prime;
   }
   return hash;
 }
 
+}  // namespace
+
+std::uint64_t Fnv1a(std::uint64_t hash, std::string_view bytes) {
+  return Fnv1aWith<std::uint64_t>(1099511628211ull, hash, bytes);
+}
+
 std::uint32_t Fnv1a32(std::uint32_t hash, std::string_view bytes) {
-  for (unsigned char b : bytes) {
-    hash ^= b;
-    hash *= 16777619u;
-  }
-  return hash;
+  return Fnv1aWith<std::uint32_t>(16777619u, hash, bytes);
 }

@@ -5,9 +5,13 @@
 #include <cerrno>
 #include <cstddef>
 
-bool WriteAll(int fd, std::string_view bytes) {
+namespace {
+
+// The loop of both: offset < 0 writes at the file offset.
+bool WriteEverything(int fd, std::string_view bytes, long long offset) {
   while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
+    ssize_t n = offset < 0 ? write(fd, bytes.data(), bytes.size())
+                           : pwrite(fd, bytes.data(), bytes.size(), offset);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) {
@@ -15,6 +19,15 @@ bool WriteAll(int fd, std::string_view bytes) {
       return false;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (offset >= 0) offset += n;
   }
   return true;
+}
+
+}  // namespace
+
+bool WriteAll(int fd, std::string_view bytes) { return WriteEverything(fd, bytes, -1); }
+
+bool WriteAllAt(int fd, std::string_view bytes, long long offset) {
+  return WriteEverything(fd, bytes, offset);
 }

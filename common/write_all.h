@@ -7,3 +7,6 @@
 // errno set when they could not all be written (a full disk, a closed output); a write
 // that takes no byte counts as a full disk (ENOSPC).
 bool WriteAll(int fd, std::string_view bytes);
+
+// WriteAll at offset in fd (pwrite), leaving the file offset alone.
+bool WriteAllAt(int fd, std::string_view bytes, long long offset);

@@ -10,6 +10,7 @@
 
 #include "dos_path.h"
 #include "message_area.h"
+#include "write_all.h"
 
 namespace msgbase {
 
@@ -60,22 +61,6 @@ std::uint32_t LocalSeconds(std::time_t t) {
   std::tm local{};
   localtime_r(&t, &local);
   return static_cast<std::uint32_t>(timegm(&local));
-}
-
-// Writes all of bytes at offset; false with errno set when fewer went to the disk.
-bool WriteAllAt(int fd, std::string_view bytes, long long offset) {
-  while (!bytes.empty()) {
-    ssize_t n = pwrite(fd, bytes.data(), bytes.size(), offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-    offset += n;
-  }
-  return true;
 }
 
 // The whole file; false with errno set when it cannot be read.
