@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         FigureCase{"GraveBeforeLowerA", "`x", "-1"},
         FigureCase{"HighCodePage", "\x80x", "-1"}, FigureCase{"Empty", "", "-1"},
         FigureCase{"HostPath", "/srv/bbs/dwnlds", "7168"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& row) { return std::string(row.param.Name); });
 
 struct ClockCase {
   int Year, Month, Day, Hour, Minute;

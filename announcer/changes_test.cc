@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"EmptyLineWithoutEmptyRow", {kAlpha}, "", NewFile},
         ClassifyCase{
             "KeyIsFirst12Columns", {"ABCDEFGHIJKL 1"}, "ABCDEFGHIJKLM1", SizeChanged}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& row) { return std::string(row.param.Name); });
 
 TEST(FindEntry, FirstRowWithEqualKeyPastManyRows) {
   std::vector<std::string> lines;

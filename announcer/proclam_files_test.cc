@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
             "COMSPEC [/C C:\\RELAY\\RLYHIGH C:\\MESS\\MESSAGES.DEF HIGHNUM.TXT]\n"
             "COMSPEC [/C DIR c_files > PROCLAM.DIR]\n"
             "COMSPEC [/C C:\\RELAY\\RLYIMPRT C:\\MESS\\MESSAGES.DEF FILEMESS.UTI]\n"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& row) { return std::string(row.param.Name); });
 
 // Configuration variants: each is a later run that announces one new file, so that the
 // HIGH, DIR and IMPRT tails, RESET and the version's header line all show.
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "/C DIR FILES > PROCLAM.DIR",
                    // Longer than 126 characters, and passed whole.
                    "/C " + kU80 + "\\RLYIMPRT " + kM80 + " FILEMESS.UTI", true, false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& row) { return std::string(row.param.Name); });
 
 // HIGHNUM.TXT contents and the number line of the run's first message.
 struct HighNumCase {
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Goes on counting past the 16-bit top.
                       HighNumCase{"Top16Bit", "32767\r\n", "32768"},
                       HighNumCase{"Large", "2147483645\r\n", "2147483646"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& row) { return std::string(row.param.Name); });
 
 // A later run whose previous snapshot is still in place.
 void SetUpLaterRun(const Workspace& ws) {
@@ -595,6 +595,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "A\nB\r\n"},
         ListingCase{"CrOnlyLineEnds", "\r V\r" + kA + "\r" + kSummary + "\r",
                     CrLf({kA})}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& row) { return std::string(row.param.Name); });
 
 }  // namespace

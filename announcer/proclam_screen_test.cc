@@ -69,8 +69,8 @@ TEST(ProclamScreen, BannerAndHelpWithoutConfiguration) {
       "Line 2 : Is This Message File Relayed? Y or N      Y",
       "Line 3 : Full Path where Filer Puts Files          C:\\RELAY\\DWNLDS",
       "Line 4 : Full Path of your UTI Software            C:\\RELAY",
-      "Line 5 : UTI Version Specifi"
-      "cation  1 or 2         2",
+      ("Line 5 : UTI Version Specifi"
+       "cation  1 or 2         2"),
   };
   for (int row = 7; row <= 15; ++row)
     EXPECT_EQ(ScreenRow(session, row), Row(help[row - 7])) << "row " << row;

@@ -97,16 +97,7 @@ inline Workspace ShortWorkspace(std::string_view tag = "proclam") {
 // Removes a tree at the end of a test, unreadable directories in it included.
 struct RemovedAtEnd {
   std::string Root;
-  ~RemovedAtEnd() {
-    std::error_code ignored;
-    for (auto it = std::filesystem::recursive_directory_iterator(
-             Root, std::filesystem::directory_options::skip_permission_denied, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-      if (it->is_directory(ignored) && !it->is_symlink(ignored))
-        chmod(it->path().c_str(), 0755);
-    }
-    std::filesystem::remove_all(Root, ignored);
-  }
+  ~RemovedAtEnd() { RemoveTree(Root); }
 };
 
 // PROCLAM.DEF of five lines.

@@ -78,10 +78,10 @@ std::string Resolve(std::string_view dos_name, bool resolve_last) {
   bool letter = name.size() >= 2 && ((name[0] >= 'A' && name[0] <= 'Z') ||
                                      (name[0] >= 'a' && name[0] <= 'z'));
   if (letter && name[1] == ':') {
-    out = "/";
+    out.push_back('/');
     pos = 2;
   } else if (!name.empty() && name[0] == '/') {
-    out = "/";
+    out.push_back('/');
   }
   while (pos < name.size() && name[pos] == '/') ++pos;
 
@@ -109,7 +109,7 @@ std::string Resolve(std::string_view dos_name, bool resolve_last) {
     pos = end + 1;
     while (pos < name.size() && name[pos] == '/') ++pos;
   }
-  if (out.empty() && !name.empty()) out = ".";
+  if (out.empty() && !name.empty()) out.push_back('.');
   return out;
 }
 

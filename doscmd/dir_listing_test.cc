@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"LeadingBlank", " lead"}, HostileCase{"Blanks", "a b c"},
         HostileCase{"TrailingDot", "name."}, HostileCase{"Tab", "tab\there"},
         HostileCase{"Backslash", "C:\\x"}, HostileCase{"Quotes", "\"q\"|*?:"}),
-    [](const testing::TestParamInfo<HostileCase>& info) { return info.param.Label; });
+    [](const testing::TestParamInfo<HostileCase>& row) { return row.param.Label; });
 
 TEST_F(DirListingTest, EveryLineKeepsItsColumnsAndNoForbiddenByte) {
   MakeFile("a\rb", 1, 0);

@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NotFoundCase{"NotExecutable", "/C ./plain"},
                     NotFoundCase{"Directory", "/C /tmp"},
                     NotFoundCase{"NoInterpreterLine", "/C noshebang"}),
-    [](const testing::TestParamInfo<NotFoundCase>& info) { return info.param.Label; });
+    [](const testing::TestParamInfo<NotFoundCase>& row) { return row.param.Label; });
 
 TEST_F(DoscmdRunTest, MissingProgramStillCreatesTheRedirectionFile) {
   RunResult r = Run("/C nosuchprogram > OUT", {"PATH=" + bin_});

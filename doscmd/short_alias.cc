@@ -65,7 +65,8 @@ std::uint64_t NameHash(std::string_view host_name, std::uint64_t counter) {
   std::uint64_t hash = Fnv1a(14695981039346656037ull, host_name);
   // A host name holds no 0 byte, so no name with a counter hashes the bytes of another
   // name without one.
-  if (counter > 0) hash = Fnv1a(hash, std::string(1, '\0') + std::to_string(counter));
+  if (counter > 0)
+    hash = Fnv1a(Fnv1a(hash, std::string_view("\0", 1)), std::to_string(counter));
   // FNV-1a's low bits depend only on the low bits of the bytes; the alias characters
   // are taken from the low end, so the bits are mixed first.
   hash ^= hash >> 33;

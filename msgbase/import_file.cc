@@ -38,7 +38,12 @@ std::vector<Line> SplitLines(std::string_view bytes) {
 
 std::string At(const Line& line) { return "line " + std::to_string(line.Number) + ": "; }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted += text;
+  quoted += '"';
+  return quoted;
+}
 
 // Two decimal digits at text[pos] into value.
 bool TwoDigitsAt(std::string_view text, std::size_t pos, int& value) {

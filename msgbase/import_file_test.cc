@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                 CrLf({"SYSOP", "PROCLAM V1.1", "A", "1", "0", "03/07/91", "09:05",
                       "PRIVATE", "TEXT:", "\xFF"}),
                 "A", kPrivate | kLocal, ""}),
-    [](const testing::TestParamInfo<GoodRow>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<GoodRow>& row) { return row.param.Name; });
 
 TEST(ParseImportText, AnEmptyFileHoldsNoMessage) {
   std::vector<StoredMessage> messages;
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                                            "3",
                                                                            3))}),
                "line 18: a NUL byte, which a stored message cannot hold"}),
-    [](const testing::TestParamInfo<BadRow>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<BadRow>& row) { return row.param.Name; });
 
 TEST(ReadImportFile, EndsAtTheFirstCtrlZ) {
   std::string dir = MakeTempDir("msgbase-import");

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A directory of that name takes its number as well: it can never be a message.
         HighestRow{"DirectoryName", {"2.msg"}, {"40.msg"}, 40},
         HighestRow{"LargestNumber", {"2147483647.msg"}, {}, 2147483647}),
-    [](const testing::TestParamInfo<HighestRow>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<HighestRow>& row) { return row.param.Name; });
 
 TEST(HighestMessageNumber, RefusesANumberPastTheLargest) {
   std::string dir = MakeTempDir("msgbase-area");
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         PostRow{"AfterTheHighest", {"1.msg", "7.msg"}, 7, {8, 9}},
         // Names taken after the area was looked at are passed over.
         PostRow{"TakenMeanwhile", {"4.msg", "6.msg"}, 3, {5, 7}}),
-    [](const testing::TestParamInfo<PostRow>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<PostRow>& row) { return row.param.Name; });
 
 TEST(PostMessages, RemovesWhatItWroteWhenACreateFails) {
   std::string dir = MakeTempDir("msgbase-area");

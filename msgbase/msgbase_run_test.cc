@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A number from a partly read area could be below the highest in use.
         HighFailureRow{"AreaReadFailsPartWay", "AREA", false, false, false,
                        "msghigh: cannot list AREA: Input/output error\n", false, true}),
-    [](const testing::TestParamInfo<HighFailureRow>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<HighFailureRow>& row) { return row.param.Name; });
 
 TEST(Adapters, WithoutArgumentsShowTheirUsage) {
   Workspace ws = MakeWorkspace("msgbase-run");
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedRow{"MissingArea", "NOAREA", true, kTwo,
                    "msgimport: the message area NOAREA: No such file or directory; no "
                    "message posted\n"}),
-    [](const testing::TestParamInfo<RefusedRow>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<RefusedRow>& row) { return row.param.Name; });
 
 // A disk that fills up while the messages are written: the messages already written are
 // taken back, so the area is as before and a later run posts each message once.
@@ -314,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
         CycleRow{"Version2", 2, "MSGAREA", "msgarea"},
         // A host name with a blank reaches the adapters as two words.
         CycleRow{"Version1BlankInName", 1, "msg area", "MSG AREA"}),
-    [](const testing::TestParamInfo<CycleRow>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<CycleRow>& row) { return row.param.Name; });
 
 }  // namespace
 

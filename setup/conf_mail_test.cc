@@ -113,6 +113,6 @@ INSTANTIATE_TEST_SUITE_P(
                {kLongName}),
         Fails("MessagesNameCutAtColumn80NotFound", "USERS," + kLongName + "xyz\r\n",
               kLongName + " NOT F", {kLongName + "xyz"}, "ound in Line 1")),
-    [](const testing::TestParamInfo<ConfMailCase>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<ConfMailCase>& row) { return row.param.Name; });
 
 }  // namespace

@@ -318,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
             kLongPath,
             {kLongMessage.substr(0, 80), kLongMessage.substr(80), "TRELINIT.EXE again."},
             10}),
-    [](const testing::TestParamInfo<NotFoundCase>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<NotFoundCase>& row) { return row.param.Name; });
 
 // Ctrl-Break while the program waits: ^C and a line end at the cursor, status 255.
 struct BreakCase {
@@ -372,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BreakCase{"AtSecondPause", 1, 13, "^C"},
                     BreakCase{"AtPathPrompt", 2, 13, "-> abc^C"},
                     BreakCase{"AtFullNamePrompt", 3, 11, "-> Name^C"}),
-    [](const testing::TestParamInfo<BreakCase>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<BreakCase>& row) { return row.param.Name; });
 
 // UTINAMES.DEF cannot be created: the failure report on standard output, before any
 // screen.
@@ -413,8 +413,8 @@ TEST_P(NameFileNotCreatable, EndsUnderTheFailureRuleBeforeAnyScreen) {
 INSTANTIATE_TEST_SUITE_P(Obstacles, NameFileNotCreatable,
                          testing::Values(CreateFailureCase{"Directory", true},
                                          CreateFailureCase{"ReadOnlyFile", false}),
-                         [](const testing::TestParamInfo<CreateFailureCase>& info) {
-                           return info.param.Name;
+                         [](const testing::TestParamInfo<CreateFailureCase>& row) {
+                           return row.param.Name;
                          });
 
 }  // namespace

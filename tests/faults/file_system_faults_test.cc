@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadOnlyCase{"WatchedDirectoryLaterRun", false, false, 5, kHighCall, true, false},
         // The snapshot cannot be created: the listing stays.
         ReadOnlyCase{"WatchedDirectoryFirstRun", false, true, 5, kDirCall, true, true}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& row) { return std::string(row.param.Name); });
 
 // TRELINIT on a write-protected disk: the failure rule before the first screen, and
 // the old name file unchanged.

@@ -455,7 +455,7 @@ INSTANTIATE_TEST_SUITE_P(
                   kNoSnap, kEmptyMess, 0, kDirOnly, true, 0},
         FaultCase{"FirstRunSnapshotNotPutInPlace", true, On(kNew, "rename", "EIO"),
                   kNoTweak, 162, kNoSnap, kEmptyMess, 0, kDirOnly, false, 0}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& row) { return std::string(row.param.Name); });
 // clang-format on
 
 // A full disk (or a failing drive) while FILEMESS.UTI is written, at every kind of
@@ -525,7 +525,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DiskFullCase{"DriveFailsInThirdMessage", 2, 60, "EIO", 162},
                       DiskFullCase{"DriveFailsAtClose", kMessageCount, -1, "EIO", 162},
                       DiskFullCase{"QuotaFull", 3, 0, "EDQUOT", 101}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& row) { return std::string(row.param.Name); });
 
 // A disk that takes exactly what is written is no failure: the messages are imported.
 TEST(MessageFileDiskFull, ExactlyFullDiskIsNoFailure) {
@@ -582,7 +582,7 @@ INSTANTIATE_TEST_SUITE_P(Places, ListingReadFails,
                                            ListingFaultCase{"InFourthFileLine", 3},
                                            ListingFaultCase{"InFifthFileLine", 4},
                                            ListingFaultCase{"InSummaryLine", 7}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& row) { return std::string(row.param.Name); });
 
 // The kernel's file size limit stands in for a disk that fills up: it takes the bytes
 // up to the limit and refuses the rest. The snapshot and the listing stay below it;

@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetupFaultCase{"NameFileCloseIoError", On("UTINAMES.DEF", "close", "EIO"), 0,
                        kNoTweak, kList, "Sysop", "remote", kAfterNames, 162,
                        CompleteNameFile("CONFMAIL.DEF", "SYSOP", "REMOTE")}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& row) { return std::string(row.param.Name); });
 // clang-format on
 
 }  // namespace

@@ -556,16 +556,39 @@ bool IsFailureReport(std::string_view text, int error) {
   return text.substr(prefix.size() + 9) == ".\r\n";
 }
 
-std::string MakeTempDir(std::string_view tag) {
-  std::string base;
-  if (const char* tests = getenv("TEST_BIN_DIR"); tests && *tests) {
-    base = std::string(tests) + "/tmp";
-    mkdir(base.c_str(), 0755);
-  } else if (const char* tmp = getenv("TMPDIR"); tmp && *tmp) {
-    base = tmp;
-  } else {
-    base = "/tmp";
+namespace {
+
+// The directories MakeTempDir made in this process.
+std::vector<std::string> gTempDirs;
+
+// At the end of a test process: a run whose tests all passed leaves none of its
+// directories behind; after a failure they stay for a look, and are named.
+void RemoveTempDirsAfterPass() {
+  if (!testing::UnitTest::GetInstance()->Passed()) {
+    for (const std::string& dir : gTempDirs)
+      std::fprintf(stderr, "scratch kept: %s\n", dir.c_str());
+    return;
   }
+  for (const std::string& dir : gTempDirs) RemoveTree(dir);
+}
+
+}  // namespace
+
+void RemoveTree(const std::string& root) {
+  std::error_code ignored;
+  for (auto it = std::filesystem::recursive_directory_iterator(
+           root, std::filesystem::directory_options::skip_permission_denied, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored))
+      chmod(it->path().c_str(), 0755);
+  }
+  chmod(root.c_str(), 0755);
+  std::filesystem::remove_all(root, ignored);
+}
+
+std::string MakeTempDir(std::string_view tag) {
+  const char* tmp = getenv("TMPDIR");
+  std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
   std::string pattern = base + "/" + std::string(tag) + ".XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
@@ -573,6 +596,8 @@ std::string MakeTempDir(std::string_view tag) {
     ADD_FAILURE() << "mkdtemp " << pattern << ": " << std::strerror(errno);
     return "";
   }
+  if (gTempDirs.empty()) std::atexit(RemoveTempDirsAfterPass);
+  gTempDirs.push_back(name.data());
   return name.data();
 }
 

@@ -111,9 +111,12 @@ void WriteFileBytes(const std::string& path, std::string_view bytes);
 // change time. A file made within the clock's tick of older is made again until it is.
 void WriteNewerFile(const std::string& path, std::string_view bytes,
                     const std::string& older);
-// A new empty directory under the test temp directory, removed by nothing (CTest's
-// build tree is scratch).
+// A new empty directory tag.XXXXXX in TMPDIR (else /tmp), short enough for the DOS
+// names of a workspace. Removed when the test process ends with every test passed;
+// after a failure it stays, named on standard error.
 std::string MakeTempDir(std::string_view tag);
+// Removes a tree, unreadable and unwritable directories in it included.
+void RemoveTree(const std::string& root);
 
 // Lines joined with CR LF, each line ended.
 std::string CrLf(const std::vector<std::string>& lines);

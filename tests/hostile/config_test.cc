@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
             "NumberAfterManyLineEnds",
             kFourLines + std::string(300000, '\n') + std::string(100000, '\r') + "-2",
             "M", false, "F", "U", -2}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& row) { return std::string(row.param.Label); });
 
 // A line 5 whose first token holds binary bytes is no whole number: error 106.
 class HostileVersionToken : public ::testing::TestWithParam<std::string> {};
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A tail holding a NUL byte cannot be handed over whole: nothing runs (not the
         // HIGH program with its arguments cut at the NUL), and HIGHNUM.TXT is missing.
         PathCase{"NulInTheMessageFile", Bytes("M.DEF\0 x"), "FILES", "uti", 2, "", 0}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& row) { return std::string(row.param.Label); });
 
 // A NUL byte in line 3: the listing's tail cannot be handed over whole, so nothing runs
 // (a tail cut at the NUL would be a DIR without its redirection, whose listing would

@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"OddDates",
                  {{"old.txt", Kind::kAncient}, {"future.txt", Kind::kFarFuture}},
                  2}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& row) { return std::string(row.param.Label); });
 
 // An upload whose listing name would be that of a file already there: a name folding
 // to the same 8.3 name, a long name whose alias is equal (found by trying names), an 8.3
@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     "~6y3ecoy.gz"},
                       TieUploadCase{"LongNameAliasedLikeAFile", "~6y3ecoy.gz",
                                     "my-archive-2026.tar.gz"}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& row) { return std::string(row.param.Label); });
 
 // The snapshot's own name among the uploads. An upload whose name only folds to
 // PROCLAM.DAT is just an upload: listed and announced once like any other, never read
@@ -376,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          true, 0},
                       SnapshotUploadCase{"MixedCaseBesideTheSnapshot", "Proclam.Dat",
                                          "SYSOP\r\nPROCLAM V1.1\r\n", false, 2}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& row) { return std::string(row.param.Label); });
 
 // Something that is no file in the snapshot's place. Under a name that only folds to
 // PROCLAM.DAT it is an upload like any other (a directory is not announced, a FIFO or
@@ -427,7 +427,7 @@ INSTANTIATE_TEST_SUITE_P(
         NotAFileCase{"DirectoryExactName", "PROCLAM.DAT", Kind::kDirectory, 5},
         NotAFileCase{"FifoExactName", "PROCLAM.DAT", Kind::kFifo, 5},
         NotAFileCase{"SymbolicLinkLoopExactName", "PROCLAM.DAT", Kind::kSelfLink, 5}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& row) { return std::string(row.param.Label); });
 
 // A watched directory that is a symbolic link to itself is no directory: the listing
 // finds nothing and the snapshot's create ends the run with 3, as for a missing one.

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"ShellSyntaxInAnExistingPath", true, "a b;c|d&e$(f)`g`>h/confmail.def",
                    "a b;c|d&e$(f)`g`>h/confmail.def", "A B;C|D&E$(F)`G`>H/CONFMAIL.DEF",
                    "a b;c|d&e$(f)`g`>h"}),
-    [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.Label; });
+    [](const testing::TestParamInfo<AnswerCase>& row) { return row.param.Label; });
 
 // True when no file under dir has a name that begins with INJ.
 bool NothingInjected(const std::string& dir) {
@@ -237,6 +237,6 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {"a;b|c&d$e`touch INJ3`>INJ4 NOT Found in Line 1", kCorrect},
                  false}),
-    [](const testing::TestParamInfo<ListCase>& info) { return info.param.Label; });
+    [](const testing::TestParamInfo<ListCase>& row) { return row.param.Label; });
 
 }  // namespace

@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EndCase{"FailureRule", "failure", "", 5,
                             "Failing: Runtime error 005 at "},
                     EndCase{"CtrlCKey", "break", "\x03", 255, "Waiting"}),
-    [](const testing::TestParamInfo<EndCase>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<EndCase>& row) { return row.param.Name; });
 
 TEST(ConsoleEnd, CtrlCShowsCaretCAtTheCursor) {
   TermSession session;
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PipedCase{"FunctionKeyAtThePause", "\x1b[11~ab\r", 0, "Got 2:ab|"},
                     PipedCase{"EndInsideTheLine", "xab", 255, ""},
                     PipedCase{"EmptyInput", "", 255, ""}),
-    [](const testing::TestParamInfo<PipedCase>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<PipedCase>& row) { return row.param.Name; });
 
 }  // namespace
 

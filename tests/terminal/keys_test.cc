@@ -41,8 +41,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ConsoleKey,
                                          KeyCase{"F10", "\x1b[21~", "Key 0 68"},
                                          KeyCase{"CtrlUp", "\x1b[1;5A", "Key 0 72"},
                                          KeyCase{"Umlaut", "\xc3\xb6", "Key 148"}),
-                         [](const testing::TestParamInfo<KeyCase>& info) {
-                           return info.param.Name;
+                         [](const testing::TestParamInfo<KeyCase>& row) {
+                           return row.param.Name;
                          });
 
 struct LineCase {
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"CrLfIsOneEnter", 0, {"ab\r\n"}, "Got 2:ab|"},
         LineCase{
             "FunctionKeyAtThePauseGivesNothing", 1, {"\x1bOP", "ab\r"}, "Got 2:ab|"}),
-    [](const testing::TestParamInfo<LineCase>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<LineCase>& row) { return row.param.Name; });
 
 TEST(ConsoleLine, AcceptsAtMost126AndStoresTheFirst80) {
   TermSession session;

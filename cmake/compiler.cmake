@@ -1,0 +1,38 @@
+# The compiler settings every build of the tree shares (the programs and the fuzz
+# targets): C++20, the warnings, -Werror on request, and std::source_location where the
+# compiler's library lacks the class.
+#
+#   -DWERROR=ON      warnings are errors (the test command's builds)
+#   -DSANITIZE=ON    AddressSanitizer and UndefinedBehaviorSanitizer
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo)
+endif()
+
+add_compile_options(-Wall -Wextra -Wshadow)
+option(WERROR "Treat compiler warnings as errors" OFF)
+if(WERROR)
+  add_compile_options(-Werror)
+endif()
+
+option(SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# clang 14 with libstdc++ 12 has <source_location> without the class.
+include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_FLAGS -std=c++20)
+check_cxx_source_compiles([[
+#include <source_location>
+int main() { return static_cast<int>(std::source_location::current().line()) - 2; }
+]] HAVE_STD_SOURCE_LOCATION)
+unset(CMAKE_REQUIRED_FLAGS)
+if(NOT HAVE_STD_SOURCE_LOCATION)
+  include_directories(BEFORE ${CMAKE_CURRENT_LIST_DIR}/../common/compat)
+endif()
