@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # A full cycle of the file announcer on files it makes itself:
 #   docs/demo.sh [DEMO_DIR] [BUILD_DIR]      (defaults: ./demo and the tree's build/)
-# It builds nothing: the programs come from BUILD_DIR/bin, the stand-in of RESET and the
-# screen viewer from BUILD_DIR/tests/standins.
+# It builds nothing: the programs come from BUILD_DIR/bin and the screen viewer from
+# BUILD_DIR/docs, all made by the ordinary build (no tests needed).
 #
 # 1. DEMO_DIR gets a watched directory FILES with a few files, a *.MSG message area
 #    MSGAREA holding a welcome message, a UTI directory with msghigh and msgimport
-#    linked under the UTI names (and the RESET stand-in) and PROCLAM.DEF; a first run
-#    takes the snapshot.
+#    linked under the UTI names, a RESET that notes its call, and PROCLAM.DEF; a first
+#    run takes the snapshot.
 # 2. A file is added, one grows, one gets an older date; a later run announces them
 #    through the real doscmd and the adapters, which post them into MSGAREA.
 # 3. The later run's screen, FILEMESS.UTI byte for byte (cat -A: ^M$ is CR LF, M-^? the
@@ -15,10 +15,12 @@
 #    printed; a third run numbers on from the area.
 # 4. The same announcer posts into a JAM area JAM/files once line 1 of PROCLAM.DEF
 #    names it; the area is listed as a reader shows it, kludges included.
-# 5. When Debian's crashmail tosser is installed, it scans the *.MSG area and exports
-#    the messages to a second node, and the demo shows that it had nothing to complain
-#    of. When the arm64 crashmail can be installed under BUILD_DIR/oracle
-#    (scripts/install_oracles.sh, which the JAM tests use), it scans the JAM area too.
+# 5. Debian's crashmail tosser scans the *.MSG area and exports the messages to a second
+#    node, and the demo shows that it had nothing to complain of. The arm64 crashmail
+#    under BUILD_DIR/oracle (scripts/install_oracles.sh, which the JAM tests use) scans
+#    the JAM area too. What is missing of them is installed when this user may (root,
+#    or sudo without a password); otherwise that part is skipped, and the demo says so
+#    and how to get it.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -26,13 +28,14 @@ demo="${1:-demo}"
 build="$(cd "${2:-$here/build}" && pwd)"
 
 for program in "$build/bin/proclam" "$build/bin/doscmd" "$build/bin/msghigh" \
-               "$build/bin/msgimport" "$build/tests/standins/RESET" \
-               "$build/tests/standins/screen_view"; do
+               "$build/bin/msgimport" "$build/docs/screen_view"; do
   if [[ ! -x "$program" ]]; then
-    echo "demo: $program is missing; build first (cmake --build build)" >&2
+    echo "demo: $program is missing; build first (cmake -S . -B build && cmake --build build)" >&2
     exit 1
   fi
 done
+# Whether this user may install packages without being asked.
+may_install() { [[ "$(id -u)" -eq 0 ]] || sudo -n true 2> /dev/null; }
 
 rm -rf "$demo"
 mkdir -p "$demo/FILES/OLDAREA" "$demo/UTI" "$demo/MSGAREA"
@@ -40,12 +43,13 @@ demo="$(cd "$demo" && pwd)"
 cd "$demo"
 
 # The UTI programs: the *.MSG adapters, linked under the names the announcer calls.
-# RESET, the relay's program, is a stand-in that records its call in CALLS.LOG.
+# RESET, the relay's program, only notes its call in CALLS.LOG here.
 ln -s "$build/bin/msghigh" UTI/UTIHIGH
 ln -s "$build/bin/msgimport" UTI/UTIIMPRT
 ln -s "$build/bin/msghigh" UTI/RLYHIGH
 ln -s "$build/bin/msgimport" UTI/RLYIMPRT
-cp "$build/tests/standins/RESET" UTI/
+printf '#!/bin/sh\necho RESET "$@" >> CALLS.LOG\n' > UTI/RESET
+chmod +x UTI/RESET
 
 # The message area starts with a welcome message, posted by msgimport from an import
 # file of the announcer's form.
@@ -88,7 +92,7 @@ export COMSPEC="$build/bin/doscmd"
 # This system's FidoNet address: msgimport makes the messages' MSGIDs from it.
 export FTN_ADDRESS=2:200/1
 export PATH="$demo/UTI:$PATH"
-view="$build/tests/standins/screen_view"
+view="$build/docs/screen_view"
 
 echo "== PROCLAM.DEF"
 cat -A PROCLAM.DEF
@@ -118,7 +122,7 @@ echo
 echo "== HIGHNUM.TXT, written by msghigh (UTI/UTIHIGH) before the messages were numbered"
 cat -A HIGHNUM.TXT
 echo
-echo "== RESET (a stand-in) ran after the import (CALLS.LOG)"
+echo "== RESET ran after the import (CALLS.LOG)"
 cat CALLS.LOG
 echo
 echo "== The message area MSGAREA after msgimport (UTI/UTIIMPRT): $(ls MSGAREA | tr '\n' ' ')"
@@ -228,7 +232,9 @@ PREFS
 # The arm64 crashmail (the amd64 build misreads JAM) scans the JAM area when it can be
 # had: extracted under BUILD_DIR/oracle by the JAM tests' installer.
 arm64="$build/oracle/arm64/root"
-if [[ ! -x "$arm64/usr/bin/crashmail" ]]; then
+if [[ ! -x "$arm64/usr/bin/crashmail" ]] && may_install; then
+  echo
+  echo "== Installing the arm64 crashmail under $build/oracle (log: $demo/oracles.log)"
   bash "$here/scripts/install_oracles.sh" "$build" > "$demo/oracles.log" 2>&1 || true
 fi
 jam_status=0
@@ -249,12 +255,22 @@ if [[ -x "$arm64/usr/bin/crashmail" ]] && command -v qemu-aarch64-static > /dev/
   if ((jam_complaints != 0)); then jam_status=1; fi
 else
   echo
-  echo "== The arm64 crashmail cannot be installed here, so no tosser scans the JAM area"
+  echo "== Skipped: the crashmail scan of the JAM area (the arm64 crashmail under"
+  echo "   qemu-user-static is not there, and this user may not install it). To see it:"
+  echo "   bash scripts/install_oracles.sh $build as root or with sudo, then run"
+  echo "   bash docs/demo.sh again."
 fi
 
+if ! command -v crashmail > /dev/null && may_install; then
+  echo
+  echo "== Installing Debian's crashmail tosser for the scan"
+  bash "$here/scripts/need_packages.sh" crashmail > "$demo/apt.log" 2>&1 || tail -n 5 "$demo/apt.log"
+fi
 if ! command -v crashmail > /dev/null; then
   echo
-  echo "== crashmail is not installed, so no tosser scans the area (apt-get install crashmail)"
+  echo "== Skipped: the crashmail scan of the *.MSG area (crashmail is not installed, and"
+  echo "   this user may not install it). To see it: sudo apt-get install crashmail, then"
+  echo "   run bash docs/demo.sh again."
   exit "$jam_status"
 fi
 
