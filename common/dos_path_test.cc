@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "\x9A"
                   "BERSICHT"},
         Cp437Case{"OtherLetter", {"öl"}, "\x84L", "\x84L"}),
-    [](const testing::TestParamInfo<Cp437Case>& info) { return info.param.Label; });
+    [](const testing::TestParamInfo<Cp437Case>& row) { return row.param.Label; });
 
 TEST(ResolvePath, Cp437DirectoriesOnTheWay) {
   std::string dir = NewTestDir();

@@ -117,6 +117,6 @@ INSTANTIATE_TEST_SUITE_P(
                     DiskFullCase{"AfterTheFirstChunk", 3000, 70000, ENOSPC, kFull},
                     DiskFullCase{"BrokenDrive", 3000, -1000, EIO,
                                  "Write fault error writing file"}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& row) { return std::string(row.param.Label); });
 
 }  // namespace

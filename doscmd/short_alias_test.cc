@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "~6y3ecoy.gz", UsualAlias},
                     TieCase{"A83NameBeforeALongNameWithThatAlias", "~6y3ecoy.gz",
                             "my-archive-2026.tar.gz", NextAlias}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& row) { return std::string(row.param.Label); });
 
 TEST(ShortNameTest, NamesOfOneAgeGoByByteOrder) {
   std::vector<ShortName> names = AssignShortNames({"readme.txt", "README.TXT"});

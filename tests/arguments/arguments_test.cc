@@ -182,8 +182,8 @@ std::string CaseName(const ArgumentCase& c) {
 void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << CaseName(c); }
 
 INSTANTIATE_TEST_SUITE_P(Programs, UntouchingArgumentTest, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<ArgumentCase>& info) {
-                           return CaseName(info.param);
+                         [](const testing::TestParamInfo<ArgumentCase>& row) {
+                           return CaseName(row.param);
                          });
 
 // After a "--" a path that begins with "-" is a path: the number of -AREA is written.
