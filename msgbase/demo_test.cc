@@ -1,6 +1,5 @@
 // The demonstration of the README's run command: it ends with the announcements as
-// messages in its *.MSG area and its JAM area, which crashmail (when installed) scans
-// without complaint.
+// messages in its *.MSG area and its JAM area, which crashmail scans without complaint.
 
 #include <gtest/gtest.h>
 
@@ -33,20 +32,16 @@ TEST(Demo, EndsWithTheAnnouncementsInTheMessageArea) {
         "\n2    PROCLAM V1.1   SYSOP   NOTES    TXT   ", "\n     MSGID: 2:200/1 "})
     EXPECT_NE(run.Stdout.find(row), std::string::npos) << row << "\n" << run.Stdout;
   EXPECT_NE(run.Stdout.find("msghigh JAM/files now: 2\n"), std::string::npos);
-  if (run.Stdout.find("arm64 crashmail cannot be installed") == std::string::npos) {
-    EXPECT_NE(run.Stdout.find("2 messages exported\n"
+  // Both scans ran (the test command installs their tosser): the JAM area's two messages
+  // and the *.MSG area's five exported without complaint.
+  EXPECT_EQ(run.Stdout.find("== Skipped"), std::string::npos) << run.Stdout;
+  for (const char* scan : {"2 messages exported\n", "5 messages exported\n"})
+    EXPECT_NE(run.Stdout.find(std::string(scan) +
                               "crashmail ended with status 0; complaint lines in its "
                               "log: 0\n"),
               std::string::npos)
+        << scan << "\n"
         << run.Stdout;
-  }
-  if (run.Stdout.find("crashmail is not installed") == std::string::npos) {
-    EXPECT_NE(run.Stdout.find("5 messages exported\n"
-                              "crashmail ended with status 0; complaint lines in its "
-                              "log: 0\n"),
-              std::string::npos)
-        << run.Stdout;
-  }
 }
 
 }  // namespace
