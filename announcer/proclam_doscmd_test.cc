@@ -163,8 +163,8 @@ TEST_P(ProclamMissingProgram, MessageStaysOnStandardErrorWithoutATerminal) {
 INSTANTIATE_TEST_SUITE_P(Table, ProclamMissingProgram,
                          testing::Values(MissingProgramCase{"High", ""},
                                          MissingProgramCase{"Import", "UTIHIGH"}),
-                         [](const testing::TestParamInfo<MissingProgramCase>& info) {
-                           return info.param.Name;
+                         [](const testing::TestParamInfo<MissingProgramCase>& row) {
+                           return row.param.Name;
                          });
 
 // Shell syntax in the configured paths reaches no shell: the watched directory's odd
