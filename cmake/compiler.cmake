@@ -2,7 +2,7 @@
 # targets): C++20, the warnings, -Werror on request, and std::source_location where the
 # compiler's library lacks the class.
 #
-#   -DWERROR=ON      warnings are errors (the test command's builds)
+#   -DWERROR=ON      warnings are errors (the default of a build with the tests)
 #   -DSANITIZE=ON    AddressSanitizer and UndefinedBehaviorSanitizer
 
 set(CMAKE_CXX_STANDARD 20)
@@ -13,6 +13,7 @@ if(NOT CMAKE_BUILD_TYPE)
 endif()
 
 add_compile_options(-Wall -Wextra -Wshadow)
+# Off by default here; the main build turns it on with the tests (CMakeLists.txt).
 option(WERROR "Treat compiler warnings as errors" OFF)
 if(WERROR)
   add_compile_options(-Werror)

@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "Übersicht_café.txt"},
                     TextCase{"BoxAndBlock", "\xC9\xCD\xBB\xDB\xFF", "╔═╗█\u00A0"},
                     TextCase{"Empty", "", ""}),
-    [](const testing::TestParamInfo<TextCase>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<TextCase>& row) { return row.param.Name; });
 
 TEST(ShowsUtf8, NotForAFileOrAPipe) {
   int ends[2];

@@ -269,6 +269,6 @@ INSTANTIATE_TEST_SUITE_P(
                     // A smaller one: the notice on its last row gives way to the prompt.
                     PromptCase{"SmallerTerminal", 25, "normal", "k", 0, 60, 20, "Row 8 ",
                                20, 19, "Row 19"}),
-    [](const testing::TestParamInfo<PromptCase>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<PromptCase>& row) { return row.param.Name; });
 
 }  // namespace

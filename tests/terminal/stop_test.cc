@@ -59,8 +59,8 @@ TEST_P(ConsoleStop, GivesTheTerminalBackAndTakesItAgainAtTheContinue) {
 INSTANTIATE_TEST_SUITE_P(Table, ConsoleStop,
                          testing::Values(StopCase{"CtrlZ", true},
                                          StopCase{"SigtstpFromOutside", false}),
-                         [](const testing::TestParamInfo<StopCase>& info) {
-                           return info.param.Name;
+                         [](const testing::TestParamInfo<StopCase>& row) {
+                           return row.param.Name;
                          });
 
 }  // namespace
