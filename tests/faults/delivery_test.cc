@@ -241,12 +241,12 @@ TEST_P(CrashSweep, NothingLostNothingSpuriousTwiceOnlyInTheWindow) {
       ++spurious;
     }
     for (const auto& [key, kind] : kChanges) {
-      int posted = count.Posted[key];
-      if (posted == 0) ++lost;
-      if (posted > 1 && in_window) ++twice_in_window;
-      if (posted > 1 && !in_window) ++twice;
-      EXPECT_TRUE(posted == 1 || (posted == 2 && in_window))
-          << key << " posted " << posted << " times, killed at call " << at;
+      int times = count.Posted[key];
+      if (times == 0) ++lost;
+      if (times > 1 && in_window) ++twice_in_window;
+      if (times > 1 && !in_window) ++twice;
+      EXPECT_TRUE(times == 1 || (times == 2 && in_window))
+          << key << " posted " << times << " times, killed at call " << at;
     }
     EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), final_snapshot) << "call " << at;
     EXPECT_FALSE(ws.Exists("FILES/.PROCLAM.OLD") || ws.Exists("FILES/.PROCLAM.NEW"))
