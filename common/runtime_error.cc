@@ -10,15 +10,19 @@
 #include "console.h"
 #include "keyed_hash.h"
 
+unsigned FailureSegment(std::string_view file_name) {
+  unsigned long hash = Fnv1a32(2166136261u, file_name);
+  return static_cast<unsigned>((hash ^ (hash >> 16)) & 0xFFFF);
+}
+
 unsigned long FailurePosition(const std::source_location& site) {
   // The segment names the source file (by its base name, so that a position does not
   // depend on where the tree was built), the offset its line.
   std::string_view file(site.file_name());
   std::size_t slash = file.find_last_of('/');
   if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
-  unsigned long hash = Fnv1a32(2166136261u, file);
-  unsigned long segment = (hash ^ (hash >> 16)) & 0xFFFF;
-  return (segment << 16) | (site.line() & 0xFFFF);
+  return (static_cast<unsigned long>(FailureSegment(file)) << 16) |
+         (site.line() & 0xFFFF);
 }
 
 void FailureReport(std::string_view text, int status) {

@@ -23,3 +23,5 @@ inline void Check(int error,
 
 // The "XXXX:YYYY" position of a test site (exposed for tests).
 unsigned long FailurePosition(const std::source_location& site);
+// The XXXX of the positions in a source file, named by its base name ("snapshot.cc").
+unsigned FailureSegment(std::string_view file_name);
