@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SweepCase{"WholeTree", Killer::kTreeCalls},
                       SweepCase{"AnnouncerAlone", Killer::kAnnouncerCalls},
                       SweepCase{"AnnouncerAtSystemCalls", Killer::kAnnouncerSystemCalls}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& row) { return std::string(row.param.Name); });
 
 // The import program fails: the run says so on standard output and exits 1, the
 // previous snapshot stays the baseline, and once the cause is gone the next run posts
@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ImportFailureCase{"CannotBeStarted", ImportFault::kCannotBeStarted},
                       ImportFailureCase{"AreaMissing", ImportFault::kAreaMissing},
                       ImportFailureCase{"AreaIsAFile", ImportFault::kAreaIsAFile}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& row) { return std::string(row.param.Name); });
 
 // Runs started at the same moment in the same directory, a new upload before each
 // pair: one waits for the other, both end with status 0, and every upload is posted
@@ -460,7 +460,7 @@ TEST_P(AreaDisk, ImportFailsAndTheNextRunPostsAll) {
 INSTANTIATE_TEST_SUITE_P(Disks, AreaDisk,
                          ::testing::Values(AreaDiskCase{"ReadOnly", true},
                                            AreaDiskCase{"Full", false}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& row) { return std::string(row.param.Name); });
 
 // The current directory full, so that the listing cannot be written whole: the run
 // says so, announces nothing and keeps its baseline; once there is room the next run
