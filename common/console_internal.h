@@ -17,7 +17,8 @@ void KeyboardQuiet();
 void KeyboardRestore();
 
 // While the keyboard is raw (Ctrl-C a byte, not a signal): takes in what has been typed
-// without waiting and tells whether a Ctrl-C is among it. False in every other mode.
+// without waiting and tells whether a Ctrl-C is among it (a Ctrl-Z among it stops the
+// program at once). False in every other mode.
 bool KeyboardBreakTyped();
 
 // Draws at once when the terminal changed under the screen (a new size, a continue

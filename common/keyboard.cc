@@ -161,6 +161,11 @@ bool KeyboardBreakTyped() {
     else if (n == 0)
       gKeyboard.AtEnd = true;
   }
+  // Ctrl-Z typed while the program is busy stops it now, as the terminal would.
+  if (std::size_t stop = gKeyboard.Pending.find('\x1a'); stop != std::string::npos) {
+    gKeyboard.Pending.erase(stop, 1);
+    kill(0, SIGTSTP);
+  }
   return gKeyboard.Pending.find('\x03') != std::string::npos;
 }
 

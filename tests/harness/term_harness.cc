@@ -89,16 +89,18 @@ void WriteIgnoringErrors(int fd, const void* bytes, std::size_t size) {
 
 // In the child of forkpty (the session's leader, the pty its terminal), as a shell with
 // job control: the program in a process group of its own in the terminal's foreground;
-// its pid, then a byte at each stop, go to events; a byte from control continues it.
+// its pid, then a byte at each stop ('S') and after each continue ('C'), go to events;
+// a byte from control continues it.
 // Ends with the program's status (128 + signal number after a signal).
 [[noreturn]] void RunAsJob(const RunOptions& options, int exec_report, int events,
                            int control) {
-  for (int signal_number : {SIGTTOU, SIGTTIN, SIGTSTP}) signal(signal_number, SIG_IGN);
+  constexpr int kShellIgnores[] = {SIGTTOU, SIGTTIN, SIGTSTP, SIGINT, SIGQUIT};
+  for (int signal_number : kShellIgnores) signal(signal_number, SIG_IGN);
   pid_t program = fork();
   if (program == 0) {
     setpgid(0, 0);
     tcsetpgrp(STDIN_FILENO, getpid());
-    for (int signal_number : {SIGTTOU, SIGTTIN, SIGTSTP}) signal(signal_number, SIG_DFL);
+    for (int signal_number : kShellIgnores) signal(signal_number, SIG_DFL);
     ExecChild(options, exec_report);
   }
   close(exec_report);
@@ -121,6 +123,8 @@ void WriteIgnoringErrors(int fd, const void* bytes, std::size_t size) {
     if (read(control, &c, 1) != 1) _exit(127);  // the test has gone
     tcsetpgrp(STDIN_FILENO, program);
     kill(-program, SIGCONT);
+    c = 'C';
+    WriteIgnoringErrors(events, &c, 1);
   }
 }
 
@@ -447,8 +451,14 @@ bool WaitForStop(TermSession& session, int timeout_ms) {
 
 void ContinueInForeground(TermSession& session) {
   char c = 'c';
-  if (session.JobControl < 0 || write(session.JobControl, &c, 1) != 1)
+  if (session.JobControl < 0 || write(session.JobControl, &c, 1) != 1) {
     ADD_FAILURE() << "the program cannot be continued";
+    return;
+  }
+  // Back once the terminal is the program's again and SIGCONT is sent.
+  pollfd p = {session.JobEvents, POLLIN, 0};
+  if (poll(&p, 1, 10000) <= 0 || read(session.JobEvents, &c, 1) != 1 || c != 'C')
+    ADD_FAILURE() << "the program was not continued";
 }
 
 void EndSession(TermSession& session) {

@@ -87,7 +87,8 @@ void ResizeTerminal(TermSession& session, int columns, int rows);
 // JobControl: waits, reading the output, until the program has stopped and the shell's
 // part has taken the terminal back. False on timeout or when the program ended.
 bool WaitForStop(TermSession& session, int timeout_ms = 10000);
-// JobControl: as the shell's "fg": the terminal to the program again, then SIGCONT.
+// JobControl: as the shell's "fg": the terminal to the program again, then SIGCONT;
+// returns when both are done.
 void ContinueInForeground(TermSession& session);
 
 // Frees the emulator and kills a program still running.

@@ -63,4 +63,29 @@ INSTANTIATE_TEST_SUITE_P(Table, ConsoleStop,
                            return row.param.Name;
                          });
 
+// Ctrl-Z typed while the program is busy (after a key read, so the keyboard is raw)
+// stops it without waiting for the next key read.
+TEST(ConsoleStop, CtrlZWhileBusyStopsAtOnce) {
+  RunOptions options = ProbeOptions("signal", "keyfirst");
+  options.JobControl = true;
+  TermSession session;
+  ASSERT_TRUE(StartInTerminal(session, options));
+  ASSERT_TRUE(WaitForText(session, "Press a key", 1));
+  SendKeys(session, "x");
+  ASSERT_TRUE(WaitForText(session, "Step", 3));
+  SendKeys(session, "\x1a");
+  ASSERT_TRUE(WaitForStop(session)) << ScreenText(session);
+  EXPECT_TRUE(TerminalInCookedMode(session));
+  ContinueInForeground(session);
+  // Keys typed before the program has taken the terminal back are dropped with those
+  // typed while it was stopped: Ctrl-C once the keyboard is raw again.
+  for (int tries = 0; tries < 500 && TerminalInCookedMode(session); ++tries)
+    WaitForQuiet(session, 10, 10);
+  ASSERT_FALSE(TerminalInCookedMode(session));
+  SendKeys(session, "\x03");
+  EXPECT_EQ(WaitForExit(session), 255);
+  EXPECT_TRUE(TerminalInCookedMode(session));
+  EndSession(session);
+}
+
 }  // namespace
