@@ -174,18 +174,18 @@ void InstallHandler(int signal_number, void (*handler)(int), int flags) {
   sigaction(signal_number, &action, nullptr);
 }
 
-void OnInterrupt(int) { gBreakPending = 1; }
+void OnInterrupt(int /*signal*/) { gBreakPending = 1; }
 
-void OnResize(int) { gResized = 1; }
+void OnResize(int /*signal*/) { gResized = 1; }
 
 // Also after a stop that did not come through OnStop (SIGSTOP).
-void OnContinue(int) { gResumes = gResumes + 1; }
+void OnContinue(int /*signal*/) { gResumes = gResumes + 1; }
 
 // Ctrl-Z or a stop from outside: the terminal as the shell expects it, then stopped;
 // once continued, the console's mode again (typed-ahead keys dropped) and, at the next
 // draw, the whole screen. A program that cannot be stopped (its process group has no
 // shell to continue it) takes its mode back at once and loses no key.
-void OnStop(int) {
+void OnStop(int /*signal*/) {
   int saved_errno = errno;
   int resumes = gResumes;
   int mode = KeyboardModeNow();

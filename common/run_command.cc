@@ -11,7 +11,7 @@
 
 #include "console.h"
 
-extern char** environ;
+extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX asks for it
 
 int RunCommand(std::string_view tail) {
   const char* comspec = std::getenv("COMSPEC");

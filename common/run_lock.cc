@@ -13,7 +13,7 @@
 namespace {
 
 double Seconds(const timespec& t) {
-  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ bool LockCurrentDirectory(int wait_seconds, int& error) {
       close(fd);
       return false;
     }
-    timespec pause = {0, 20 * 1000 * 1000};
+    timespec pause = {0, 20L * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }
 }

@@ -12,7 +12,7 @@
 #include "bounded_text.h"
 #include "dos_path.h"
 
-extern char** environ;
+extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX asks for it
 
 namespace doscmd {
 

@@ -228,7 +228,7 @@ std::string JamHighestNumber(const JamArea& area, int wait_seconds, long long& h
   if (problem.empty())
     problem =
         CheckFixedHeader(area, std::string_view(fixed, static_cast<std::size_t>(n)));
-  struct stat st;
+  struct stat st {};
   if (problem.empty() && stat(area.Index.c_str(), &st) != 0)
     problem = HostError("cannot read " + area.Index, errno);
   close(fd);  // releases the lock
@@ -263,7 +263,7 @@ std::string OpenJamPosting(const JamArea& area, int wait_seconds, JamPosting& po
     if (posting.IndexFd < 0) problem = HostError("cannot open " + area.Index, errno);
   }
   std::string headers, index;
-  struct stat text_st;
+  struct stat text_st {};
   if (problem.empty() && !ReadAll(posting.HeaderFd, headers))
     problem = HostError("cannot read " + area.Header, errno);
   if (problem.empty() && !ReadAll(posting.IndexFd, index))
@@ -319,7 +319,8 @@ std::string AddJamMessages(JamPosting& posting, const std::vector<JamMessage>& m
   if (messages.empty()) return "";
   const JamArea& area = posting.Area;
   std::string texts, headers, index;
-  long long first = posting.BaseNumber + posting.IndexSize / kJamIndexRecordSize;
+  long long first = posting.BaseNumber +
+                    posting.IndexSize / static_cast<long long>(kJamIndexRecordSize);
   for (std::size_t i = 0; i < messages.size(); ++i) {
     const JamMessage& m = messages[i];
     long long number = first + static_cast<long long>(i);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the formatting check, a normal build and its
-# tests, then a build with AddressSanitizer and UndefinedBehaviorSanitizer and its tests.
+# Builds everything and runs every test: the formatting check, clang-tidy over the
+# programs' sources (scripts/tidy.sh), a normal build and its tests, then a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer and its tests.
 # Both builds have the tests whatever an earlier configuration chose, turn warnings
 # into errors, and hold every fuzz target replaying its committed inputs
 # (FuzzReplay.<target>); timed fuzzing is scripts/fuzz.sh. A suite that ran no test
@@ -30,6 +31,8 @@ end_phase() {
 
 phase "formatting"
 git ls-files '*.cc' '*.h' | xargs clang-format --dry-run --Werror
+phase "clang-tidy"
+bash scripts/tidy.sh
 
 configure=(-DBUILD_TESTING=ON -DWERROR=ON)
 ctest_options=(--output-on-failure --no-tests=error -j"$jobs")
