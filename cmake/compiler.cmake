@@ -13,6 +13,12 @@ if(NOT CMAKE_BUILD_TYPE)
 endif()
 
 add_compile_options(-Wall -Wextra -Wshadow)
+# GCC 12 at -O3 (Release) takes std::string's operator+ with a literal, and the
+# assignment of a one-character literal, for an overlapping memcpy of 2^63 bytes (GCC
+# bug 105329, fixed in GCC 13): a false -Wrestrict, off for GCC 12 alone.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 # Off by default here; the main build turns it on with the tests (CMakeLists.txt).
 option(WERROR "Treat compiler warnings as errors" OFF)
 if(WERROR)
