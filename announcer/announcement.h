@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "announcer_state.h"
 #include "bounded_text.h"
-#include "changes.h"
 #include "text_file.h"
 
 // The free-space figure of the watched directory in K-bytes, or "-1" when its drive

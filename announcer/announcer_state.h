@@ -11,6 +11,13 @@
 
 #include "bounded_text.h"
 
+// What changed about a file; an unchanged file has no kind.
+enum ChangeKind : std::int16_t {
+  NewFile = 1,      // no row of the file table has the line's name
+  SizeChanged = 2,  // same date, other size
+  DateChanged = 3,  // other date (the size is then not looked at)
+};
+
 // The five values of PROCLAM.DEF and the prefix derived from the version.
 struct AnnouncerConfigValues {
   BoundedText<80> MessageFile;  // line 1: the message file, passed to HIGH and IMPRT

@@ -4,14 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "announcer_state.h"
 #include "text_file.h"
-
-// What changed about a file; an unchanged file has no kind.
-enum ChangeKind : std::int16_t {
-  NewFile = 1,      // no row of the file table has the line's name
-  SizeChanged = 2,  // same date, other size
-  DateChanged = 3,  // other date (the size is then not looked at)
-};
 
 // The first row (1 to EntryCount) whose Name equals columns 1-12 of line, in index;
 // false when no row has it. Reads the file table only.
