@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "banner.h"
 #include "console.h"
-#include "dialogue.h"
 #include "runtime_error.h"
 #include "setup_state.h"
 #include "text_file.h"

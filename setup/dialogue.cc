@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "banner.h"
 #include "conf_mail.h"
 #include "console.h"
 #include "keyboard.h"
@@ -13,10 +14,6 @@
 namespace setup {
 
 namespace {
-
-constexpr std::string_view kTitle = "              TRELLIUM Version 2.0 StartUp Utility ";
-constexpr std::string_view kCredit =
-    "                        Name file setup for TRELLIUM";
 
 constexpr std::string_view kPage1[] = {
     " This Program will ask you a couple of questions in order to",
@@ -70,16 +67,6 @@ void ShowPage(const std::string_view (&lines)[N]) {
 }
 
 }  // namespace
-
-void ShowBanner() {
-  HighIntensity();
-  ClearScreen();
-  ConsoleWriteLine();
-  ConsoleWriteLine(kTitle);
-  ConsoleWriteLine(kCredit);
-  ConsoleWriteLine();
-  LowIntensity();
-}
 
 void PressAnyKey() {
   int row = WhereY();

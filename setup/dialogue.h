@@ -5,10 +5,6 @@
 
 namespace setup {
 
-// Clears the screen and draws the top of every screen (title on row 2, credit on row 3,
-// both in high intensity); the cursor is left at column 1 of row 5 in low intensity.
-void ShowBanner();
-
 // Shows " Press a Key to Continue" on the cursor's row, waits for one key (no echo) and
 // clears that row again, leaving the cursor at its column 1.
 void PressAnyKey();
