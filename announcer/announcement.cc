@@ -12,6 +12,8 @@
 #include "dos_path.h"
 #include "runtime_error.h"
 
+namespace announcer {
+
 namespace {
 
 constexpr int kFirstLogRow = 8;
@@ -102,3 +104,5 @@ void WriteAnnouncement(TextFile& message_file, ChangeKind kind,
   }
   Line(message_file, "\xFF");
 }
+
+}  // namespace announcer

@@ -7,6 +7,8 @@
 #include "bounded_text.h"
 #include "text_file.h"
 
+namespace announcer {
+
 // The free-space figure of the watched directory in K-bytes, or "-1" when its drive
 // names none or cannot be read. A FilerPath that begins with "/" is a host path: the
 // figure is that of the file system holding it. Otherwise the first character,
@@ -24,3 +26,5 @@ std::string TimeLine(int hour, int minute);
 // 8 again). A failed write ends the run (failure rule).
 void WriteAnnouncement(TextFile& message_file, ChangeKind kind,
                        const BoundedText<80>& line);
+
+}  // namespace announcer

@@ -11,6 +11,8 @@
 
 #include "announcer_state.h"
 
+namespace announcer {
+
 namespace {
 
 struct FigureCase {
@@ -67,3 +69,5 @@ INSTANTIATE_TEST_SUITE_P(
                       ClockCase{2000, 10, 10, 10, 10, "10/10/00", "10:10"}));
 
 }  // namespace
+
+}  // namespace announcer

@@ -2,6 +2,8 @@
 
 #include "dos_path.h"
 
+namespace announcer {
+
 AnnouncerConfigValues AnnouncerConfig;
 
 std::int32_t LogRow = 7;
@@ -40,3 +42,5 @@ std::string InSnapshotDirectory(const char* name) {
 std::string SnapshotPath() { return InSnapshotDirectory("PROCLAM.DAT"); }
 std::string KeptSnapshotPath() { return InSnapshotDirectory(".PROCLAM.OLD"); }
 std::string NewSnapshotPath() { return InSnapshotDirectory(".PROCLAM.NEW"); }
+
+}  // namespace announcer

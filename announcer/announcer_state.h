@@ -11,6 +11,8 @@
 
 #include "bounded_text.h"
 
+namespace announcer {
+
 // What changed about a file; an unchanged file has no kind.
 enum ChangeKind : std::int16_t {
   NewFile = 1,      // no row of the file table has the line's name
@@ -75,3 +77,5 @@ std::string SnapshotName();
 std::string SnapshotPath();
 std::string KeptSnapshotPath();
 std::string NewSnapshotPath();
+
+}  // namespace announcer

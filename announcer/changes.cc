@@ -8,6 +8,8 @@
 #include "file_index.h"
 #include "runtime_error.h"
 
+namespace announcer {
+
 bool FindEntry(std::string_view line, std::int32_t& index) {
   std::int32_t row = IndexedRow(ColumnSlice(line, 1, 12));
   if (row == 0) return false;
@@ -46,3 +48,5 @@ void DetectChanges(TextFile& message_file, TextFile& snapshot) {
     if (ClassifyLine(line.View(), kind)) WriteAnnouncement(message_file, kind, line);
   }
 }
+
+}  // namespace announcer

@@ -7,6 +7,8 @@
 #include "announcer_state.h"
 #include "text_file.h"
 
+namespace announcer {
+
 // The first row (1 to EntryCount) whose Name equals columns 1-12 of line, in index;
 // false when no row has it. Reads the file table only.
 bool FindEntry(std::string_view line, std::int32_t& index);
@@ -18,3 +20,5 @@ bool ClassifyLine(std::string_view line, ChangeKind& kind);
 // hands every new or changed file to WriteAnnouncement with the open message file.
 // Neither file is opened or closed here; a failed read ends the run (failure rule).
 void DetectChanges(TextFile& message_file, TextFile& snapshot);
+
+}  // namespace announcer

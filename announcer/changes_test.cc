@@ -13,6 +13,8 @@
 #include "file_index.h"
 #include "snapshot.h"
 
+namespace announcer {
+
 namespace {
 
 void LoadTable(const std::vector<std::string>& lines) {
@@ -124,3 +126,5 @@ TEST(AddFileEntry, FieldsAreColumnSlices) {
 }
 
 }  // namespace
+
+}  // namespace announcer

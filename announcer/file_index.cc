@@ -6,6 +6,8 @@
 #include "announcer_state.h"
 #include "keyed_hash.h"
 
+namespace announcer {
+
 namespace {
 
 constexpr std::size_t kFirstSlots = 1024;
@@ -100,3 +102,5 @@ void ClearFileIndex() {
   AnyNameHashed = false;
   NewHashKey(FileIndexSeed);
 }
+
+}  // namespace announcer

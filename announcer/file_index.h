@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace announcer {
+
 // Notes row (1 to EntryCount, already in FileTable) under its Name, unless an earlier
 // row holds that Name already; marks the row FirstOfName when it is the first. Never
 // fails; the index grows as needed.
@@ -20,3 +22,5 @@ std::int32_t IndexedRow(std::string_view name);
 
 // Forgets every row (the table is being loaded anew) and takes a new FileIndexSeed.
 void ClearFileIndex();
+
+}  // namespace announcer

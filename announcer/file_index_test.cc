@@ -12,6 +12,8 @@
 #include "announcer_state.h"
 #include "snapshot.h"
 
+namespace announcer {
+
 namespace {
 
 void LoadTable(const std::vector<std::string>& lines) {
@@ -122,3 +124,5 @@ TEST(FileIndex, LoadingAnewForgetsTheOldTable) {
 }
 
 }  // namespace
+
+}  // namespace announcer

@@ -12,6 +12,8 @@
 #include "runtime_error.h"
 #include "snapshot.h"
 
+namespace announcer {
+
 namespace {
 
 // The open files of the pass. FILEMESS.UTI stays open from the start of the pass to its
@@ -188,3 +190,5 @@ void PostAnnouncements() {
   KeepNewSnapshot();
   if (AnnouncerConfig.Relayed) RunCommand(kResetTail);
 }
+
+}  // namespace announcer

@@ -8,6 +8,8 @@
 
 #include "text_file.h"
 
+namespace announcer {
+
 // Clears the screen, switches to high intensity and draws the six banner rows; the
 // cursor is left at column 1 of row 7.
 void ShowBanner();
@@ -46,3 +48,5 @@ void AnnouncementPass();
 // of the import (through the interpreter's status) ends the run with a report of its
 // own and status 1, the previous snapshot kept.
 void PostAnnouncements();
+
+}  // namespace announcer

@@ -11,6 +11,8 @@
 #include "runtime_error.h"
 #include "text_file.h"
 
+namespace announcer {
+
 namespace {
 
 TextFile Listing;
@@ -126,3 +128,5 @@ void KeepNewSnapshot() {
   Check(RenameOwn(NewSnapshotPath(), SnapshotPath()));
   Check(DeleteOwn(KeptSnapshotPath()));
 }
+
+}  // namespace announcer

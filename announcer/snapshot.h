@@ -9,6 +9,8 @@
 
 #include <string_view>
 
+namespace announcer {
+
 // Whether there is a previous snapshot: PROCLAM.DAT, or the one moved aside by a run
 // that did not end. False only when neither exists ("no such file"); any other error
 // testing for them ends the run (failure rule).
@@ -39,3 +41,5 @@ void KeepNewSnapshot();
 
 // Adds one snapshot line as the next row of the file table.
 void AddFileEntry(std::string_view line);
+
+}  // namespace announcer

@@ -12,6 +12,8 @@
 #include "changes.h"
 #include "term_harness.h"
 
+namespace announcer {
+
 namespace {
 
 TEST(LoadPreviousSnapshot, OneRowForEachName) {
@@ -37,3 +39,5 @@ TEST(LoadPreviousSnapshot, OneRowForEachName) {
 }
 
 }  // namespace
+
+}  // namespace announcer

@@ -21,6 +21,8 @@
 #include "fuzz_support.h"
 #include "snapshot.h"
 
+using namespace announcer;
+
 namespace {
 
 TextFile gMessages;

@@ -13,6 +13,8 @@
 #include "fuzz_support.h"
 #include "run_sequence.h"
 
+using namespace announcer;
+
 namespace {
 
 // The next value: the bytes up to the next 0x01 (or the end), at most 80.

@@ -22,6 +22,8 @@
 #include "fuzz_support.h"
 #include "snapshot.h"
 
+using namespace announcer;
+
 namespace {
 
 void WriteFile(const char* name, const std::string& bytes) {

@@ -13,6 +13,8 @@
 #include "hostile_support.h"
 #include "run_sequence.h"
 
+using namespace announcer;
+
 namespace {
 
 using namespace hostile;
