@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../doscmd/doscmd_test_util.h"
+#include "keyed_hash.h"
 #include "proclam_test_support.h"
 
 namespace {
@@ -161,11 +162,7 @@ std::string WithoutHostFigures(const std::string& listing) {
 }
 
 std::string LengthAndHash(const std::string& bytes) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : bytes) {
-    hash ^= c;
-    hash *= 1099511628211ull;
-  }
+  std::uint64_t hash = Fnv1a(14695981039346656037ull, bytes);
   char text[48];
   std::snprintf(text, sizeof text, "%zu:%016llx", bytes.size(),
                 static_cast<unsigned long long>(hash));
