@@ -14,7 +14,7 @@ fail() {
 }
 
 for tool in dpkg dpkg-deb; do
-  command -v "$tool" > /dev/null || { echo "$tool is missing: skipped"; exit 77; }
+  command -v "$tool" > /dev/null || { echo "$tool is missing (the test command installs it)" >&2; exit 1; }
 done
 rm -rf "$work"
 mkdir -p "$work"

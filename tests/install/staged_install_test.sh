@@ -24,7 +24,7 @@ all_crlf() {
   [[ $lines -gt 0 && $lines -eq $crlf && -z "$(tail -c 1 "$1" | tr -d '\n')" ]]
 }
 
-command -v setsid > /dev/null || { echo "setsid is missing: skipped"; exit 77; }
+command -v setsid > /dev/null || { echo "setsid is missing (the test command installs it)" >&2; exit 1; }
 
 rm -rf "$work"
 mkdir -p "$work"
