@@ -12,6 +12,8 @@
 #include "dos_path.h"
 #include "runtime_error.h"
 
+using namespace common;
+
 namespace announcer {
 
 namespace {

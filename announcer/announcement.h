@@ -24,7 +24,7 @@ std::string TimeLine(int hour, int minute);
 // Appends one complete message for the snapshot line to the open message file, with
 // the next message number, and writes its log line on the next log row (8 to 24, then
 // 8 again). A failed write ends the run (failure rule).
-void WriteAnnouncement(TextFile& message_file, ChangeKind kind,
-                       const BoundedText<80>& line);
+void WriteAnnouncement(common::TextFile& message_file, ChangeKind kind,
+                       const common::BoundedText<80>& line);
 
 }  // namespace announcer

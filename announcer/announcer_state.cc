@@ -2,6 +2,8 @@
 
 #include "dos_path.h"
 
+using namespace common;
+
 namespace announcer {
 
 AnnouncerConfigValues AnnouncerConfig;

@@ -22,12 +22,12 @@ enum ChangeKind : std::int16_t {
 
 // The five values of PROCLAM.DEF and the prefix derived from the version.
 struct AnnouncerConfigValues {
-  BoundedText<80> MessageFile;  // line 1: the message file, passed to HIGH and IMPRT
+  common::BoundedText<80> MessageFile;  // line 1: the message file, passed to HIGH and IMPRT
   bool Relayed = false;         // line 2: first character Y or y
-  BoundedText<80> FilerPath;    // line 3: the watched directory
-  BoundedText<80> UtiPath;      // line 4: the directory of the UTI programs
+  common::BoundedText<80> FilerPath;    // line 3: the watched directory
+  common::BoundedText<80> UtiPath;      // line 4: the directory of the UTI programs
   std::int32_t UtiVersion = 0;  // line 5: 1 or 2, kept as read
-  BoundedText<3> UtiPrefix;     // "RLY" for version 1, "UTI" otherwise
+  common::BoundedText<3> UtiPrefix;     // "RLY" for version 1, "UTI" otherwise
 };
 
 extern AnnouncerConfigValues AnnouncerConfig;
@@ -42,9 +42,9 @@ extern bool AnyMessageWritten;
 // One remembered file of the previous snapshot: columns 1-12, 22-31 and 13-21, and
 // whether it is the first row with its Name (file_index.h).
 struct FileEntry {
-  BoundedText<12> Name;
-  BoundedText<10> Date;
-  BoundedText<9> Size;
+  common::BoundedText<12> Name;
+  common::BoundedText<10> Date;
+  common::BoundedText<9> Size;
   bool FirstOfName = false;
 };
 

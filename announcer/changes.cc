@@ -8,6 +8,8 @@
 #include "file_index.h"
 #include "runtime_error.h"
 
+using namespace common;
+
 namespace announcer {
 
 bool FindEntry(std::string_view line, std::int32_t& index) {

@@ -19,6 +19,6 @@ bool ClassifyLine(std::string_view line, ChangeKind& kind);
 // Reads the open new snapshot to its end, shows each name on row 7 from column 19 and
 // hands every new or changed file to WriteAnnouncement with the open message file.
 // Neither file is opened or closed here; a failed read ends the run (failure rule).
-void DetectChanges(TextFile& message_file, TextFile& snapshot);
+void DetectChanges(common::TextFile& message_file, common::TextFile& snapshot);
 
 }  // namespace announcer

@@ -6,6 +6,8 @@
 #include "announcer_state.h"
 #include "keyed_hash.h"
 
+using namespace common;
+
 namespace announcer {
 
 namespace {

@@ -10,6 +10,8 @@
 #include "runtime_error.h"
 #include "text_file.h"
 
+using namespace common;
+
 using namespace announcer;
 
 namespace {

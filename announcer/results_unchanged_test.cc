@@ -23,6 +23,8 @@
 #include "keyed_hash.h"
 #include "proclam_test_support.h"
 
+using namespace common;
+
 namespace {
 
 using proclam_test::DoscmdProgram;

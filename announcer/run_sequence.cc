@@ -12,6 +12,8 @@
 #include "runtime_error.h"
 #include "snapshot.h"
 
+using namespace common;
+
 namespace announcer {
 
 namespace {

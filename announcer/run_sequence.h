@@ -29,7 +29,7 @@ void ChooseUtiPrefix();
 // 32 or below; 0 at the end of the file. Decimal up to 2147483647 or "$" and up to
 // eight hex digits, with an optional sign, kept as a 32-bit value. Anything else ends
 // the run with error 106; the character after the number is not consumed.
-std::int32_t ReadNumber(TextFile& file,
+std::int32_t ReadNumber(common::TextFile& file,
                         std::source_location site = std::source_location::current());
 
 // The command tails of the outside programs.

@@ -11,6 +11,8 @@
 #include "runtime_error.h"
 #include "text_file.h"
 
+using namespace common;
+
 namespace announcer {
 
 namespace {

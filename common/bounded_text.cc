@@ -1,5 +1,7 @@
 #include "bounded_text.h"
 
+namespace common {
+
 std::string_view ColumnSlice(std::string_view text, int a, int b) {
   if (a < 1) a = 1;
   if (b < a || static_cast<std::size_t>(a) > text.size()) return {};
@@ -40,3 +42,5 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
     if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   return true;
 }
+
+}  // namespace common

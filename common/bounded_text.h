@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace common {
+
 // A text of at most N characters. Storing a longer value keeps its first N.
 template <std::size_t N>
 struct BoundedText {
@@ -50,3 +52,5 @@ void UpperCase(BoundedText<N>& text) {
 
 // Same length and the same characters once a..z are taken as A..Z.
 bool SameIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace common

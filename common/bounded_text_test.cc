@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace common {
+
 namespace {
 
 struct SliceCase {
@@ -86,3 +88,5 @@ TEST(UpperCase, ChangesOnlyAsciiLetters) {
 }
 
 }  // namespace
+
+}  // namespace common

@@ -2,6 +2,8 @@
 
 #include "clock.h"
 
+namespace common {
+
 void GetDate(int& year, int& month, int& day) {
   std::time_t now = std::time(nullptr);
   std::tm local;
@@ -20,3 +22,5 @@ void GetTime(int& hour, int& minute) {
 }
 
 int RunLockWaitSeconds() { return 600; }
+
+}  // namespace common

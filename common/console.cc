@@ -19,6 +19,8 @@
 #include "cp437.h"
 #include "write_all.h"
 
+namespace common {
+
 namespace {
 
 // Draws between the fixed points (key reads, child starts, the end) are at least this
@@ -555,3 +557,5 @@ bool ConsoleShutdownWithReport(std::string_view report) {
   ConsoleShutdown();
   return on_screen;
 }
+
+}  // namespace common

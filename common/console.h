@@ -15,6 +15,8 @@
 
 #include <string_view>
 
+namespace common {
+
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
 
@@ -78,3 +80,5 @@ void CheckBreak();
 
 // Ctrl-Break now: "^C" and a line end at the cursor, drawn, terminal restored, exit 255.
 [[noreturn]] void BreakExit();
+
+}  // namespace common

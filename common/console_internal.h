@@ -2,6 +2,8 @@
 // Internal to the platform layer; programs use console.h and keyboard.h.
 #pragma once
 
+namespace common {
+
 // The descriptor of the controlling terminal opened by ConsoleInit, -1 when there is
 // none (no ConsoleInit yet, or no terminal).
 int ConsoleTerminal();
@@ -53,3 +55,5 @@ struct LineEdit {
 // a line end and returns true. Every other key (0 for a two-code key whose scan code
 // was consumed, control keys) changes nothing.
 bool LineEditKey(LineEdit& edit, int key);
+
+}  // namespace common

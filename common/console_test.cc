@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace common {
+
 namespace {
 
 // The model's text of one row (code page 437 bytes).
@@ -178,3 +180,5 @@ TEST_F(ScreenModel, CellAtOutsideTheScreenIsABlank) {
 }
 
 }  // namespace
+
+}  // namespace common

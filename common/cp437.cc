@@ -4,6 +4,8 @@
 
 #include "bounded_text.h"
 
+namespace common {
+
 namespace {
 
 // Code page 437 as shown on a PC screen: 0x00 to 0x1F and 0x7F are graphic symbols.
@@ -161,3 +163,5 @@ unsigned char Cp437Capital(unsigned char b) {
       return b;
   }
 }
+
+}  // namespace common

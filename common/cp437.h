@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace common {
+
 // The Unicode character that shows the code page 437 byte b on a screen (0x00 to 0x1F
 // and 0x7F as their graphic symbols).
 char32_t Cp437ToUnicode(unsigned char b);
@@ -41,3 +43,5 @@ bool Utf8ToCp437(std::string_view utf8, std::string& cp437);
 // the accented letters whose capital the code page holds (ü Ü, é É, ä Ä, å Å, ç Ç,
 // æ Æ, ö Ö, ñ Ñ); every other byte unchanged.
 unsigned char Cp437Capital(unsigned char b);
+
+}  // namespace common

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace common {
+
 namespace {
 
 struct Cp437Case {
@@ -73,3 +75,5 @@ TEST(Cp437, CapitalsOfLetters) {
 }
 
 }  // namespace
+
+}  // namespace common

@@ -5,6 +5,8 @@
 
 #include "disk.h"
 
+namespace common {
+
 namespace {
 
 long long FreeOf(const char* host_path) {
@@ -34,3 +36,5 @@ long long DiskFreeOfPath(std::string_view host_path) {
   if (path.empty()) return -1;
   return FreeOf(path.c_str());
 }
+
+}  // namespace common

@@ -5,6 +5,8 @@
 
 #include "test_dir.h"
 
+namespace common {
+
 namespace {
 
 long long FreeOf(const char* path) {
@@ -34,3 +36,5 @@ TEST(DiskFreeOfPath, NearestExistingAncestorCounts) {
 }
 
 }  // namespace
+
+}  // namespace common

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <string>
 
+namespace common {
+
 namespace {
 
 struct ErrnoMapping {
@@ -40,3 +42,5 @@ int DosErrorForPath(int host_errno, const char* host_path) {
   if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
   return kFileNotFound;
 }
+
+}  // namespace common

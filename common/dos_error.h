@@ -1,6 +1,8 @@
 // DOS error numbers and the one mapping from host errno values to them.
 #pragma once
 
+namespace common {
+
 enum DosError : int {
   kOk = 0,
   kFileNotFound = 2,
@@ -21,3 +23,5 @@ int DosErrorFromErrno(int host_errno);
 
 // Like DosErrorFromErrno, but an ENOENT whose parent directory is missing gives 3.
 int DosErrorForPath(int host_errno, const char* host_path);
+
+}  // namespace common

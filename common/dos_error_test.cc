@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+namespace common {
+
 namespace {
 
 struct ErrnoCase {
@@ -33,3 +35,5 @@ TEST(DosErrorForPath, MissingDirectoryOnTheWayIsPathNotFound) {
 }
 
 }  // namespace
+
+}  // namespace common

@@ -8,6 +8,8 @@
 #include "bounded_text.h"
 #include "cp437.h"
 
+namespace common {
+
 namespace {
 
 constexpr std::size_t kMaxDosPathLength = 79;
@@ -120,3 +122,5 @@ std::string ResolvePath(std::string_view dos_name) { return Resolve(dos_name, tr
 std::string ResolveDirectories(std::string_view dos_name) {
   return Resolve(dos_name, false);
 }
+
+}  // namespace common

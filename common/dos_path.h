@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace common {
+
 // The host path for a DOS name: cut to its first 79 characters, backslashes become
 // path separators, a leading drive "X:" names the host root, and every component that
 // does not exist with its exact bytes is looked for: a component with code page 437
@@ -18,3 +20,5 @@ std::string ResolvePath(std::string_view dos_name);
 // given: only the directories on the way are looked for, never the last one's
 // directory, so that naming a file beside many others costs no pass over them.
 std::string ResolveDirectories(std::string_view dos_name);
+
+}  // namespace common

@@ -9,6 +9,8 @@
 
 #include "test_dir.h"
 
+namespace common {
+
 namespace {
 
 struct PathCase {
@@ -150,3 +152,5 @@ TEST(ResolvePath, Cp437DirectoriesOnTheWay) {
 }
 
 }  // namespace
+
+}  // namespace common

@@ -4,6 +4,8 @@
 
 #include "cp437.h"
 
+namespace common {
+
 namespace {
 
 constexpr char kEsc = 0x1B;
@@ -174,3 +176,5 @@ DecodedKey DecodeKey(std::string_view bytes, bool complete, bool after_cr) {
   if (b < 0x80) return Key(b, 1);
   return Utf8Key(bytes, complete);
 }
+
+}  // namespace common

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace common {
+
 enum class KeyStatus {
   kKey,       // a key: Code (and Scan when Code is 0)
   kNothing,   // bytes that give no key (unknown sequence, invalid UTF-8, a character
@@ -34,3 +36,5 @@ DecodedKey DecodeKey(std::string_view bytes, bool complete, bool after_cr);
 // The DOS scan code of a complete escape sequence (modifier parameters tolerated), or
 // -1 when the table does not know it.
 int ScanCodeOf(std::string_view sequence);
+
+}  // namespace common

@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+namespace common {
+
 namespace {
 
 struct DecodeCase {
@@ -157,3 +159,5 @@ TEST(KeyDecode, UnknownSequenceHasNoScanCode) {
 }
 
 }  // namespace
+
+}  // namespace common

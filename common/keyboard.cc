@@ -13,6 +13,8 @@
 #include "console_internal.h"
 #include "key_decode.h"
 
+namespace common {
+
 namespace {
 
 // The keyboard's run state.
@@ -251,3 +253,5 @@ void ReadConsoleLine(BoundedText<80>& line) {
   }
   StoreText(line, std::string_view(edit.Chars, static_cast<std::size_t>(edit.Length)));
 }
+
+}  // namespace common

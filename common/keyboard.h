@@ -8,6 +8,8 @@
 
 #include "bounded_text.h"
 
+namespace common {
+
 // One key code, without echo and without Enter. The console is drawn first.
 int ReadKey();
 
@@ -16,3 +18,5 @@ int ReadKey();
 // are taken, Enter ends it and moves the cursor to column 1 of the next row. The first
 // 80 characters are stored.
 void ReadConsoleLine(BoundedText<80>& line);
+
+}  // namespace common

@@ -7,6 +7,8 @@
 #include "console.h"
 #include "console_internal.h"
 
+namespace common {
+
 namespace {
 
 std::string RowText(int row) {
@@ -115,3 +117,5 @@ TEST_F(LineEditor, TheCharacterPast126IsRefusedAndNotEchoed) {
 }
 
 }  // namespace
+
+}  // namespace common

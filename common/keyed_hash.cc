@@ -7,6 +7,8 @@
 #include <exception>
 #include <random>
 
+namespace common {
+
 namespace {
 
 std::uint64_t RotateLeft(std::uint64_t x, int bits) {
@@ -87,3 +89,5 @@ std::uint64_t Fnv1a(std::uint64_t hash, std::string_view bytes) {
 std::uint32_t Fnv1a32(std::uint32_t hash, std::string_view bytes) {
   return Fnv1aWith<std::uint32_t>(16777619u, hash, bytes);
 }
+
+}  // namespace common

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace common {
+
 // SipHash-1-3 of bytes under key: 64 bits, none foreseeable without the key.
 std::uint64_t KeyedHash(std::string_view bytes, const std::uint64_t key[2]);
 
@@ -19,3 +21,5 @@ std::uint64_t Fnv1a(std::uint64_t hash, std::string_view bytes);
 
 // FNV-1a (32 bits) of bytes, continuing from hash: 2166136261 starts it.
 std::uint32_t Fnv1a32(std::uint32_t hash, std::string_view bytes);
+
+}  // namespace common

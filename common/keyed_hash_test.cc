@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 
+namespace common {
+
 namespace {
 
 TEST(KeyedHash, EveryByteTheLengthAndTheKeyCount) {
@@ -39,3 +41,5 @@ TEST(KeyedHash, EveryKeyIsNew) {
 }
 
 }  // namespace
+
+}  // namespace common

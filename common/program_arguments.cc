@@ -6,6 +6,8 @@
 
 #include "write_all.h"
 
+namespace common {
+
 bool IsUnixOption(std::string_view word) {
   return word == "--help" || word == "-h" || word == "--version";
 }
@@ -33,3 +35,5 @@ int AnswerArguments(int argc, char** argv, std::string_view program,
   (void)WriteAll(STDERR_FILENO, line);
   return kArgumentRefused;
 }
+
+}  // namespace common

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace common {
+
 // Status of a command line refused: a word the program does not take.
 inline constexpr int kArgumentRefused = 2;
 
@@ -17,3 +19,5 @@ bool IsUnixOption(std::string_view word);
 // returns kArgumentRefused. Called only when argc > 1.
 int AnswerArguments(int argc, char** argv, std::string_view program,
                     std::string_view usage);
+
+}  // namespace common

@@ -13,6 +13,8 @@
 
 extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX asks for it
 
+namespace common {
+
 int RunCommand(std::string_view tail) {
   const char* comspec = std::getenv("COMSPEC");
   if (comspec == nullptr || *comspec == '\0') return kNotStarted;
@@ -58,3 +60,5 @@ int RunCommand(std::string_view tail) {
   ConsoleAfterChild();
   return result;
 }
+
+}  // namespace common

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace common {
+
 // What RunCommand gives when nothing was started.
 inline constexpr int kNotStarted = -1;
 
@@ -14,3 +16,5 @@ inline constexpr int kNotStarted = -1;
 // drawn before the program starts; what the program writes to the console's terminal
 // is kept and shown below the screen at the end (ConsoleChildOutput).
 int RunCommand(std::string_view tail);
+
+}  // namespace common

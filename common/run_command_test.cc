@@ -9,6 +9,8 @@
 
 #include "test_dir.h"
 
+namespace common {
+
 namespace {
 
 // A command interpreter that records its arguments and its directory; it fails.
@@ -66,3 +68,5 @@ TEST_F(RunCommandTest, NoOrWrongComspecRunsNothing) {
 }
 
 }  // namespace
+
+}  // namespace common

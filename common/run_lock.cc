@@ -10,6 +10,8 @@
 #include "console.h"
 #include "dos_error.h"
 
+namespace common {
+
 namespace {
 
 double Seconds(const timespec& t) {
@@ -47,3 +49,5 @@ bool LockCurrentDirectory(int wait_seconds, int& error) {
     nanosleep(&pause, nullptr);
   }
 }
+
+}  // namespace common

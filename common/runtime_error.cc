@@ -10,6 +10,8 @@
 #include "console.h"
 #include "keyed_hash.h"
 
+namespace common {
+
 unsigned FailureSegment(std::string_view file_name) {
   unsigned long hash = Fnv1a32(2166136261u, file_name);
   return static_cast<unsigned>((hash ^ (hash >> 16)) & 0xFFFF);
@@ -44,3 +46,5 @@ void RuntimeError(int error, std::source_location site) {
                 position >> 16, position & 0xFFFF);
   FailureReport(report, error);
 }
+
+}  // namespace common

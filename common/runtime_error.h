@@ -4,6 +4,8 @@
 #include <source_location>
 #include <string_view>
 
+namespace common {
+
 // Writes "Runtime error NNN at XXXX:YYYY." CR LF on standard output at the cursor
 // (the console drawn first, the terminal restored) and exits with status error. No file
 // is flushed. The position names the test site: each call site has its own.
@@ -25,3 +27,5 @@ inline void Check(int error,
 unsigned long FailurePosition(const std::source_location& site);
 // The XXXX of the positions in a source file, named by its base name ("snapshot.cc").
 unsigned FailureSegment(std::string_view file_name);
+
+}  // namespace common

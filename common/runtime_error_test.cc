@@ -9,6 +9,8 @@
 #include "test_dir.h"
 #include "text_file.h"
 
+namespace common {
+
 namespace {
 
 struct ChildResult {
@@ -63,3 +65,5 @@ TEST(FailurePosition, EachTestSiteHasItsOwn) {
 }
 
 }  // namespace
+
+}  // namespace common

@@ -14,6 +14,8 @@
 #include "dos_path.h"
 #include "write_all.h"
 
+namespace common {
+
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
@@ -327,3 +329,5 @@ int DeleteOwn(const std::string& host_path) {
   if (unlink(host_path.c_str()) == 0 || errno == ENOENT) return kOk;
   return DosErrorFromErrno(errno);
 }
+
+}  // namespace common

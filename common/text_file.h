@@ -12,6 +12,8 @@
 
 #include "bounded_text.h"
 
+namespace common {
+
 inline constexpr std::size_t kWriteBufferSize = 128;
 inline constexpr std::size_t kReadBufferSize = 65536;
 
@@ -88,3 +90,5 @@ int RenameOwn(const std::string& from, const std::string& to);
 
 // Deletes host_path; a missing file is no failure.
 int DeleteOwn(const std::string& host_path);
+
+}  // namespace common

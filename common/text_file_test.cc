@@ -13,6 +13,8 @@
 #include "runtime_error.h"
 #include "test_dir.h"
 
+namespace common {
+
 namespace {
 
 class TextFileTest : public testing::Test {
@@ -254,3 +256,5 @@ TEST(TextFileLimits, FullDeviceIsADiskWriteError) {
 }
 
 }  // namespace
+
+}  // namespace common

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstddef>
 
+namespace common {
+
 namespace {
 
 // The loop of both: offset < 0 writes at the file offset.
@@ -31,3 +33,5 @@ bool WriteAll(int fd, std::string_view bytes) { return WriteEverything(fd, bytes
 bool WriteAllAt(int fd, std::string_view bytes, long long offset) {
   return WriteEverything(fd, bytes, offset);
 }
+
+}  // namespace common

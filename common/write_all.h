@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace common {
+
 // Writes all of bytes to fd, again after a signal and after a partial write; false with
 // errno set when they could not all be written (a full disk, a closed output); a write
 // that takes no byte counts as a full disk (ENOSPC).
@@ -10,3 +12,5 @@ bool WriteAll(int fd, std::string_view bytes);
 
 // WriteAll at offset in fd (pwrite), leaving the file offset alone.
 bool WriteAllAt(int fd, std::string_view bytes, long long offset);
+
+}  // namespace common

@@ -2,6 +2,8 @@
 
 #include "bounded_text.h"
 
+using namespace common;
+
 namespace doscmd {
 
 namespace {

@@ -20,6 +20,8 @@
 #include "terminal_text.h"
 #include "write_all.h"
 
+using namespace common;
+
 namespace doscmd {
 
 namespace {

@@ -25,6 +25,8 @@
 #include "terminal_text.h"
 #include "write_all.h"
 
+using namespace common;
+
 using namespace doscmd;
 
 namespace {

@@ -10,6 +10,8 @@
 #include "dos_error.h"
 #include "dos_path.h"
 
+using namespace common;
+
 namespace doscmd {
 
 int RedirectOutput(std::string_view target, bool append) {

@@ -12,6 +12,8 @@
 #include "bounded_text.h"
 #include "dos_path.h"
 
+using namespace common;
+
 extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX asks for it
 
 namespace doscmd {

@@ -6,6 +6,8 @@
 
 #include "keyed_hash.h"
 
+using namespace common;
+
 namespace doscmd {
 
 namespace {

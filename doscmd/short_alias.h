@@ -35,8 +35,8 @@ struct ShortName {
 
 // The same in 14 bytes, as a directory's worth of names is held.
 struct PackedShortName {
-  BoundedText<8> Name;
-  BoundedText<3> Ext;
+  common::BoundedText<8> Name;
+  common::BoundedText<3> Ext;
   bool Aliased = false;
 };
 

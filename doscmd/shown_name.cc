@@ -2,6 +2,8 @@
 
 #include "cp437.h"
 
+using namespace common;
+
 namespace doscmd {
 
 namespace {

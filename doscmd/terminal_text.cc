@@ -8,6 +8,8 @@
 
 #include "cp437.h"
 
+using namespace common;
+
 namespace doscmd {
 
 bool ShowsUtf8(int fd) {

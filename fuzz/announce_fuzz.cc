@@ -21,6 +21,8 @@
 #include "fuzz_support.h"
 #include "snapshot.h"
 
+using namespace common;
+
 using namespace announcer;
 
 namespace {

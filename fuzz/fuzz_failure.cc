@@ -4,8 +4,12 @@
 
 #include "runtime_error.h"
 
+namespace common {
+
 unsigned long FailurePosition(const std::source_location& site) { return site.line(); }
 
 void RuntimeError(int error, std::source_location) { throw FuzzFailure{error}; }
 
 void FailureReport(std::string_view, int status) { throw FuzzFailure{status}; }
+
+}  // namespace common

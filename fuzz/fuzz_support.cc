@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+using namespace common;
+
 std::string WidenedInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3 || (data[0] & 0xF0) != 0xF0) {
     if (size == 0) return {};

@@ -18,7 +18,7 @@
 std::string WidenedInput(const std::uint8_t* data, std::size_t size);
 
 // Opens file for reading over bytes (a memory file, no name). Aborts when it cannot.
-void OpenBytes(TextFile& file, std::string_view bytes);
+void OpenBytes(common::TextFile& file, std::string_view bytes);
 
 // The reference: what is left of bytes for reading, up to the first Ctrl-Z.
 std::string_view TextContent(std::string_view bytes);

@@ -9,6 +9,8 @@
 #include "fuzz_support.h"
 #include "key_decode.h"
 
+using namespace common;
+
 namespace {
 
 // The code point of a complete, shortest-form UTF-8 sequence at the front, or -1.

@@ -10,6 +10,8 @@
 #include "fuzz_support.h"
 #include "key_decode.h"
 
+using namespace common;
+
 namespace {
 
 LineEdit gEdit;

@@ -7,6 +7,8 @@
 #include "fuzz_support.h"
 #include "run_sequence.h"
 
+using namespace common;
+
 using namespace announcer;
 
 namespace {

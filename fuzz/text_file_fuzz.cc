@@ -8,6 +8,8 @@
 
 #include "fuzz_support.h"
 
+using namespace common;
+
 namespace {
 
 TextFile gFile;

@@ -9,6 +9,8 @@
 #include "fuzz_support.h"
 #include "shown_name.h"
 
+using namespace common;
+
 namespace {
 
 bool Listable(unsigned char b) {

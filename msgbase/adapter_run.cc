@@ -9,6 +9,8 @@
 #include "program_arguments.h"
 #include "write_all.h"
 
+using namespace common;
+
 namespace msgbase {
 
 bool ReadPathWords(int argc, char** argv, int first, std::string_view program,

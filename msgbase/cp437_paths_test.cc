@@ -10,6 +10,8 @@
 #include "cp437.h"
 #include "msgbase_test_support.h"
 
+using namespace common;
+
 namespace {
 
 using namespace msgbase_test;

@@ -4,6 +4,8 @@
 
 #include "text_file.h"
 
+using namespace common;
+
 namespace msgbase {
 
 namespace {

@@ -12,6 +12,8 @@
 #include "message_area.h"
 #include "write_all.h"
 
+using namespace common;
+
 namespace msgbase {
 
 namespace {

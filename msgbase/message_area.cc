@@ -15,6 +15,8 @@
 #include "dos_path.h"
 #include "write_all.h"
 
+using namespace common;
+
 namespace msgbase {
 
 namespace {

@@ -16,6 +16,8 @@
 #include "message_area.h"
 #include "text_file.h"
 
+using namespace common;
+
 using namespace msgbase;
 
 namespace {

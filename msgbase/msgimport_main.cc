@@ -29,6 +29,8 @@
 #include "program_arguments.h"
 #include "stored_message.h"
 
+using namespace common;
+
 using namespace msgbase;
 
 namespace {

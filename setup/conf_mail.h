@@ -10,6 +10,6 @@ namespace setup {
 // Returns with the list closed when every line passed; at the first bad line it shows
 // its report, closes the list and UTINAMES.DEF and exits with status 0. A failed open or
 // read of the list ends the run under the failure rule.
-void CheckConfMail(const BoundedText<80>& conf_path);
+void CheckConfMail(const common::BoundedText<80>& conf_path);
 
 }  // namespace setup

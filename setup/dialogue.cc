@@ -11,6 +11,8 @@
 #include "setup_state.h"
 #include "text_file.h"
 
+using namespace common;
+
 namespace setup {
 
 namespace {

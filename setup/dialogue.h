@@ -10,7 +10,7 @@ namespace setup {
 void PressAnyKey();
 
 // Shows "-> " and reads one edited line into answer (its first 80 characters).
-void AnswerPrompt(BoundedText<80>& answer);
+void AnswerPrompt(common::BoundedText<80>& answer);
 
 // The whole run: creates UTINAMES.DEF, leads through the pages and questions, writes the
 // name file and returns after the final screen. Its other ends (list not found, a bad

@@ -1,5 +1,7 @@
 #include "setup_state.h"
 
+using namespace common;
+
 namespace setup {
 
 BoundedText<80> ConfPath;

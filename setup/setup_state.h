@@ -12,12 +12,12 @@ inline constexpr char kNameFileName[] = "UTINAMES.DEF";
 
 // The conference mail list's path as typed; upper-cased in place once it has passed the
 // existence test.
-extern BoundedText<80> ConfPath;
+extern common::BoundedText<80> ConfPath;
 // The sysop's full name, upper-cased once read.
-extern BoundedText<80> FullName;
+extern common::BoundedText<80> FullName;
 // The sysop's remote login name, upper-cased once read.
-extern BoundedText<80> RemoteName;
+extern common::BoundedText<80> RemoteName;
 // UTINAMES.DEF, created empty at the start and open for writing until the run ends.
-extern TextFile NameFile;
+extern common::TextFile NameFile;
 
 }  // namespace setup

@@ -3,6 +3,8 @@
 #include "dialogue.h"
 #include "program_arguments.h"
 
+using namespace common;
+
 namespace {
 
 constexpr const char* kUsage =

@@ -162,7 +162,7 @@ inline std::string DecodedText(std::string_view cp437) {
     else if (b < 0x80)
       out += c;
     else
-      AppendUtf8(out, Cp437ToUnicode(b));
+      common::AppendUtf8(out, common::Cp437ToUnicode(b));
   }
   return out;
 }

@@ -20,6 +20,8 @@
 #include "proclam_test_support.h"
 #include "runtime_error.h"
 
+using namespace common;
+
 namespace {
 
 using namespace proclam_test;

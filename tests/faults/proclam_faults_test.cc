@@ -15,6 +15,8 @@
 #include "proclam_test_support.h"
 #include "text_file.h"
 
+using namespace common;
+
 namespace {
 
 using namespace proclam_test;

@@ -24,6 +24,8 @@
 
 #include "cp437.h"
 
+using namespace common;
+
 namespace {
 
 long long NowMs() {

@@ -18,6 +18,8 @@
 #include "dos_path.h"
 #include "hostile_support.h"
 
+using namespace common;
+
 namespace {
 
 using namespace hostile;

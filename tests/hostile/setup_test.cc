@@ -16,6 +16,8 @@
 #include "term_harness.h"
 #include "trelinit_driver.h"
 
+using namespace common;
+
 namespace {
 
 // Typed answers: what the answer row shows after "-> ", and what the name file stores

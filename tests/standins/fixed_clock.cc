@@ -10,6 +10,8 @@
 #include "clock.h"
 #include "disk.h"
 
+namespace common {
+
 void GetDate(int& year, int& month, int& day) {
   year = 1991;
   month = 3;
@@ -31,3 +33,5 @@ long long DiskFree(int drive) {
 long long DiskFreeOfPath(std::string_view) { return 7340032; }
 
 int RunLockWaitSeconds() { return 1; }
+
+}  // namespace common

@@ -23,6 +23,8 @@
 #include "probe_pattern.h"
 #include "runtime_error.h"
 
+using namespace common;
+
 namespace {
 
 void DrawBoxes() {

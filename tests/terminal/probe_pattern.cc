@@ -4,6 +4,8 @@
 
 #include "console.h"
 
+using namespace common;
+
 void WriteProbePattern() {
   LowIntensity();
   ClearScreen();

@@ -6,6 +6,8 @@
 #include "probe_pattern.h"
 #include "probe_run.h"
 
+using namespace common;
+
 namespace {
 
 struct ExpectedCell {
