@@ -22,11 +22,11 @@ enum ChangeKind : std::int16_t {
 
 // The five values of PROCLAM.DEF and the prefix derived from the version.
 struct AnnouncerConfigValues {
-  common::BoundedText<80> MessageFile;  // line 1: the message file, passed to HIGH and IMPRT
-  bool Relayed = false;         // line 2: first character Y or y
+  common::BoundedText<80> MessageFile;  // line 1: the message file, for HIGH and IMPRT
+  bool Relayed = false;                 // line 2: first character Y or y
   common::BoundedText<80> FilerPath;    // line 3: the watched directory
   common::BoundedText<80> UtiPath;      // line 4: the directory of the UTI programs
-  std::int32_t UtiVersion = 0;  // line 5: 1 or 2, kept as read
+  std::int32_t UtiVersion = 0;          // line 5: 1 or 2, kept as read
   common::BoundedText<3> UtiPrefix;     // "RLY" for version 1, "UTI" otherwise
 };
 
