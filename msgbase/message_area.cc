@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -143,6 +144,28 @@ std::string Post(const std::string& host_dir, int dir_fd, long long highest,
   return "";
 }
 
+// The names of the area's entries. readdir ends with nullptr both at the end and on a
+// failed read: errno tells them apart, and a partly read area is a failure (a number from
+// it could be too low, a cut-off import's files could be missed).
+std::string ListArea(const std::string& host_dir, std::vector<std::string>& names) {
+  names.clear();
+  DIR* dir = opendir(host_dir.c_str());
+  if (dir == nullptr) return HostError("cannot list " + host_dir, errno);
+  for (;;) {
+    errno = 0;
+    dirent* entry = readdir(dir);
+    if (entry == nullptr) break;
+    names.emplace_back(entry->d_name);
+  }
+  int read_error = errno;
+  closedir(dir);
+  if (read_error != 0) {
+    names.clear();
+    return HostError("cannot list " + host_dir, read_error);
+  }
+  return "";
+}
+
 // The message files that are the same file as one of the temporary files: the messages
 // that a cut-off import had put in place by a second link.
 std::string PlacedMessages(const std::string& host_dir,
@@ -155,23 +178,17 @@ std::string PlacedMessages(const std::string& host_dir,
       files.push_back({st.st_dev, st.st_ino});
   }
   if (files.empty()) return "";
-  DIR* dir = opendir(host_dir.c_str());
-  if (dir == nullptr) return HostError("cannot list " + host_dir, errno);
-  for (;;) {
-    errno = 0;
-    dirent* entry = readdir(dir);
-    if (entry == nullptr) break;
+  std::vector<std::string> names;
+  if (std::string problem = ListArea(host_dir, names); !problem.empty()) return problem;
+  for (const std::string& name : names) {
+    if (MessageNumberOfName(name) < 0) continue;
+    std::string path = InArea(host_dir, name);
     struct stat st;
-    if (MessageNumberOfName(entry->d_name) < 0 ||
-        fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-      continue;
+    if (lstat(path.c_str(), &st) != 0) continue;
     for (const auto& [dev, ino] : files)
-      if (st.st_dev == dev && st.st_ino == ino)
-        placed.push_back(InArea(host_dir, entry->d_name));
+      if (st.st_dev == dev && st.st_ino == ino) placed.push_back(path);
   }
-  int read_error = errno;
-  closedir(dir);
-  return read_error != 0 ? HostError("cannot list " + host_dir, read_error) : "";
+  return "";
 }
 
 }  // namespace
@@ -207,23 +224,10 @@ std::string FindMessageArea(const std::string& name, std::string& host_dir) {
 
 std::string HighestMessageNumber(const std::string& host_dir, long long& highest) {
   highest = 0;
-  DIR* dir = opendir(host_dir.c_str());
-  if (dir == nullptr) return HostError("cannot list " + host_dir, errno);
-  // readdir ends with nullptr both at the end and on a failed read: errno tells them
-  // apart. A number from a partly read area could be too low.
-  for (;;) {
-    errno = 0;
-    dirent* entry = readdir(dir);
-    if (entry == nullptr) break;
-    long long number = MessageNumberOfName(entry->d_name);
-    if (number > highest) highest = number;
-  }
-  int read_error = errno;
-  closedir(dir);
-  if (read_error != 0) {
-    highest = 0;
-    return HostError("cannot list " + host_dir, read_error);
-  }
+  std::vector<std::string> names;
+  if (std::string problem = ListArea(host_dir, names); !problem.empty()) return problem;
+  for (const std::string& name : names)
+    highest = std::max(highest, MessageNumberOfName(name));
   if (highest > kMaxMessageNumber)
     return host_dir + " holds a message number above " +
            std::to_string(kMaxMessageNumber);
@@ -250,21 +254,14 @@ std::string LockMessageArea(const std::string& host_dir, int wait_seconds, int& 
 }
 
 std::string UndoCutImport(const std::string& host_dir) {
-  DIR* dir = opendir(host_dir.c_str());
-  if (dir == nullptr) return HostError("cannot list " + host_dir, errno);
+  std::vector<std::string> names;
+  if (std::string problem = ListArea(host_dir, names); !problem.empty()) return problem;
   bool marked = false;
   std::vector<std::string> temporaries;
-  for (;;) {
-    errno = 0;
-    dirent* entry = readdir(dir);
-    if (entry == nullptr) break;
-    std::string_view name = entry->d_name;
+  for (const std::string& name : names) {
     if (name == kPostingMarker) marked = true;
     if (IsTemporaryName(name)) temporaries.push_back(InArea(host_dir, name));
   }
-  int read_error = errno;
-  closedir(dir);
-  if (read_error != 0) return HostError("cannot list " + host_dir, read_error);
   // Without the marker the import had committed its messages: only its temporary names
   // are left to go. With it, what it had placed goes first and the marker last, so that
   // an undoing cut off in turn is taken up again by the next import.
