@@ -251,6 +251,53 @@ void Spill(std::string& out, int fd, bool as_utf8, bool at_end, int& write_error
   out.clear();
 }
 
+// The lines of "." and "..", which a directory that is not the root has first.
+void AppendDotLines(int fd, std::string& out) {
+  struct stat self, parent;
+  bool have_self = fstat(fd, &self) == 0;
+  bool have_parent = fstatat(fd, "..", &parent, 0) == 0;
+  bool root = have_self && have_parent && self.st_dev == parent.st_dev &&
+              self.st_ino == parent.st_ino;
+  if (root) return;
+  AppendEntryLine(out, ".", "", false, true, 0, have_self ? self.st_mtime : 0, "");
+  out += kLineEnd;
+  AppendEntryLine(out, "..", "", false, true, 0, have_parent ? parent.st_mtime : 0, "");
+  out += kLineEnd;
+}
+
+// One line per entry, spilled as the chunks fill; returns how many are files.
+long long AppendEntryLines(const std::vector<HostEntry>& entries, std::string_view names,
+                           const std::vector<PackedShortName>& short_names,
+                           std::string& out, int out_fd, bool as_utf8, int& write_error) {
+  long long files = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const HostEntry& e = entries[i];
+    const PackedShortName& short_name = short_names[i];
+    AppendEntryLine(out, short_name.Name.View(), short_name.Ext.View(),
+                    short_name.Aliased, e.IsDirectory, e.Size, e.Mtime, NameOf(e, names));
+    out += kLineEnd;
+    if (!e.IsDirectory) ++files;
+    Spill(out, out_fd, as_utf8, false, write_error);
+  }
+  return files;
+}
+
+// The summary line: the count of files and the bytes free on the directory's file
+// system.
+void AppendSummary(int fd, long long files, std::string& out) {
+  struct statvfs fs;
+  long long free_bytes = 0;
+  if (fstatvfs(fd, &fs) == 0) {
+    free_bytes =
+        static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize);
+  }
+  out += Field(files, 9);
+  out += " File(s) ";
+  out += Field(free_bytes, 10);
+  out += " bytes free";
+  out += kLineEnd;
+}
+
 // The listing into out, or with fd given, through out into fd.
 int List(std::string_view dos_path, std::string& out, int out_fd, bool as_utf8,
          int& write_error) {
@@ -273,47 +320,14 @@ int List(std::string_view dos_path, std::string& out, int out_fd, bool as_utf8,
   std::vector<PackedShortName> short_names = AssignPackedShortNames(names, entries);
 
   if (out_fd < 0) out.reserve(out.size() + 64 * (entries.size() + 4));
-  struct stat self, parent;
-  bool have_self = fstat(fd, &self) == 0;
-  bool have_parent = fstatat(fd, "..", &parent, 0) == 0;
-  bool root = have_self && have_parent && self.st_dev == parent.st_dev &&
-              self.st_ino == parent.st_ino;
-  if (!root) {
-    AppendEntryLine(out, ".", "", false, true, 0, have_self ? self.st_mtime : 0, "");
-    out += kLineEnd;
-    AppendEntryLine(out, "..", "", false, true, 0, have_parent ? parent.st_mtime : 0, "");
-    out += kLineEnd;
-  }
-  long long files = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const HostEntry& e = entries[i];
-    const PackedShortName& short_name = short_names[i];
-    AppendEntryLine(out, short_name.Name.View(), short_name.Ext.View(),
-                    short_name.Aliased, e.IsDirectory, e.Size, e.Mtime, NameOf(e, names));
-    out += kLineEnd;
-    if (!e.IsDirectory) ++files;
-    Spill(out, out_fd, as_utf8, false, write_error);
-  }
-  if (read_error != 0) {
-    // Without its summary the listing cannot pass for the whole directory.
-    closedir(dir);
-    Spill(out, out_fd, as_utf8, true, write_error);
-    return kListingIncomplete;
-  }
-  struct statvfs fs;
-  long long free_bytes = 0;
-  if (fstatvfs(fd, &fs) == 0) {
-    free_bytes =
-        static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize);
-  }
+  AppendDotLines(fd, out);
+  long long files =
+      AppendEntryLines(entries, names, short_names, out, out_fd, as_utf8, write_error);
+  // Without its summary the listing cannot pass for the whole directory.
+  if (read_error == 0) AppendSummary(fd, files, out);
   closedir(dir);
-  out += Field(files, 9);
-  out += " File(s) ";
-  out += Field(free_bytes, 10);
-  out += " bytes free";
-  out += kLineEnd;
   Spill(out, out_fd, as_utf8, true, write_error);
-  return 0;
+  return read_error == 0 ? 0 : kListingIncomplete;
 }
 
 }  // namespace

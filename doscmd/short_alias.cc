@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "keyed_hash.h"
 
@@ -151,31 +152,43 @@ PackedShortName FirstCandidate(std::string_view host) {
   return Packed(IsDosName(host) ? OwnShortName(host) : AliasOf(host, 0));
 }
 
-}  // namespace
+// The short names given so far and the slot table that finds them by their key.
+struct GivenNames {
+  std::vector<PackedShortName> Names;
+  std::vector<std::uint32_t> Slots;
+  std::uint64_t HashKey[2] = {0, 0};
+};
 
-std::vector<PackedShortName> AssignPackedShortNames(
-    std::string_view name_store, const std::vector<HostEntry>& entries) {
-  std::size_t n = entries.size();
-  std::vector<PackedShortName> names(n);
+// Room for n names, none given yet: twice as many slots at least, a power of two.
+GivenNames EmptyGivenNames(std::size_t n) {
+  GivenNames given;
+  given.Names.resize(n);
   std::size_t size = 1024;
   while (size < 2 * n) size *= 2;
-  std::vector<std::uint32_t> slots(size, 0);
-  std::uint64_t hash_key[2] = {0, 0};
-  NewHashKey(hash_key);
+  given.Slots.assign(size, 0);
+  NewHashKey(given.HashKey);
+  return given;
+}
 
-  // Where no two first candidates are equal, each name keeps its own: no name is older
-  // than another one that wants the same short name.
-  bool met = false;
-  for (std::size_t row = 0; row < n && !met; ++row) {
-    names[row] = FirstCandidate(NameOf(entries[row], name_store));
-    std::size_t slot = KeySlot(slots, names, KeyOf(names[row]).View(), hash_key);
-    met = slots[slot] != 0;
-    slots[slot] = static_cast<std::uint32_t>(row + 1);
+// Gives every row its first candidate, in row order; false as soon as one of them is
+// already given to an earlier row (the rest are then not given).
+bool GiveFirstCandidates(std::string_view name_store,
+                         const std::vector<HostEntry>& entries, GivenNames& given) {
+  for (std::size_t row = 0; row < entries.size(); ++row) {
+    given.Names[row] = FirstCandidate(NameOf(entries[row], name_store));
+    std::size_t slot =
+        KeySlot(given.Slots, given.Names, KeyOf(given.Names[row]).View(), given.HashKey);
+    if (given.Slots[slot] != 0) return false;
+    given.Slots[slot] = static_cast<std::uint32_t>(row + 1);
   }
-  if (!met) return names;
+  return true;
+}
 
-  std::vector<std::uint32_t> order(n);
-  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+// The rows oldest first; of equal age by host name, then by row.
+std::vector<std::uint32_t> OldestFirst(std::string_view name_store,
+                                       const std::vector<HostEntry>& entries) {
+  std::vector<std::uint32_t> order(entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
     if (entries[a].Age != entries[b].Age) return entries[a].Age < entries[b].Age;
     std::string_view name_a = NameOf(entries[a], name_store);
@@ -183,22 +196,39 @@ std::vector<PackedShortName> AssignPackedShortNames(
     if (name_a != name_b) return name_a < name_b;
     return a < b;
   });
-  std::fill(slots.begin(), slots.end(), 0);
-  // Oldest first, each takes the first of its candidates that no older one holds.
+  return order;
+}
+
+// Gives each row of order in turn the first of its candidates that no row before it
+// holds; the slot table starts empty.
+void GiveInOrder(std::string_view name_store, const std::vector<HostEntry>& entries,
+                 const std::vector<std::uint32_t>& order, GivenNames& given) {
+  std::fill(given.Slots.begin(), given.Slots.end(), 0);
   for (std::uint32_t row : order) {
     std::string_view host = NameOf(entries[row], name_store);
-    bool own = IsDosName(host);
     PackedShortName candidate = FirstCandidate(host);
-    std::uint64_t counter = own ? 0 : 1;
-    std::size_t slot = KeySlot(slots, names, KeyOf(candidate).View(), hash_key);
-    while (slots[slot] != 0) {
+    std::uint64_t counter = IsDosName(host) ? 0 : 1;
+    std::size_t slot =
+        KeySlot(given.Slots, given.Names, KeyOf(candidate).View(), given.HashKey);
+    while (given.Slots[slot] != 0) {
       candidate = Packed(AliasOf(host, counter++));
-      slot = KeySlot(slots, names, KeyOf(candidate).View(), hash_key);
+      slot = KeySlot(given.Slots, given.Names, KeyOf(candidate).View(), given.HashKey);
     }
-    names[row] = candidate;
-    slots[slot] = row + 1;
+    given.Names[row] = candidate;
+    given.Slots[slot] = row + 1;
   }
-  return names;
+}
+
+}  // namespace
+
+std::vector<PackedShortName> AssignPackedShortNames(
+    std::string_view name_store, const std::vector<HostEntry>& entries) {
+  GivenNames given = EmptyGivenNames(entries.size());
+  // Where no two first candidates are equal, each name keeps its own: no name is older
+  // than another one that wants the same short name.
+  if (GiveFirstCandidates(name_store, entries, given)) return std::move(given.Names);
+  GiveInOrder(name_store, entries, OldestFirst(name_store, entries), given);
+  return std::move(given.Names);
 }
 
 std::vector<ShortName> AssignShortNames(const std::vector<std::string>& host_names,
