@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,8 +14,8 @@
 #include <cstring>
 #include <string>
 
-#include "console_internal.h"
 #include "cp437.h"
+#include "terminal.h"
 #include "write_all.h"
 
 namespace common {
@@ -38,7 +37,6 @@ struct ConsoleState {
   int Row = 1;
   bool High = false;  // the intensity of what is written next
 
-  int Terminal = -1;          // /dev/tty, -1 when there is none
   bool TerminalGone = false;  // a write failed: nothing more is drawn
   bool Initialized = false;
   bool Touched = false;  // the model has been written to: until then nothing is drawn
@@ -80,12 +78,12 @@ ScreenView ViewOfTerminal() {
   return {std::min(width, kScreenColumns), height - 1, height};
 }
 
-void ReadTerminalSize() {
-  winsize size = {};
-  bool known = ioctl(gConsole.Terminal, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
-               size.ws_row > 0;
-  gConsole.Width = known ? size.ws_col : kScreenColumns;
-  gConsole.Height = known ? size.ws_row : kScreenRows;
+// The terminal's size, 80x25 when it is not known.
+void TakeTerminalSize() {
+  TerminalSize size = ReadTerminalSize();
+  bool known = size.Columns > 0;
+  gConsole.Width = known ? size.Columns : kScreenColumns;
+  gConsole.Height = known ? size.Rows : kScreenRows;
 }
 
 ScreenCell& Cell(int column, int row) { return gConsole.Cells[row - 1][column - 1]; }
@@ -124,7 +122,8 @@ struct SmallText {
 // There the shell's prompt (or the messages kept from the children) go next. Safe in a
 // signal handler; does not change the run state.
 void LeaveScreen() {
-  if (gConsole.Terminal < 0 || gConsole.TerminalGone || !gConsole.Drawn || gConsole.Ended)
+  if (TerminalDescriptor() < 0 || gConsole.TerminalGone || !gConsole.Drawn ||
+      gConsole.Ended)
     return;
   ScreenView view = ViewOfTerminal();
   SmallText out;
@@ -145,14 +144,15 @@ void LeaveScreen() {
     out.Add("\r\n");
   }
   out.Add("\x1b[?25h");
-  WriteAll(gConsole.Terminal, std::string_view(out.Bytes, out.Size));
+  WriteAll(TerminalDescriptor(), std::string_view(out.Bytes, out.Size));
 }
 
 // Writes what the children wrote for the terminal, kept until now, below the screen;
 // a last line without its line end gets one. Safe in a signal handler.
 void WriteChildMessages() {
   int kept = gConsole.ChildMessages;
-  if (kept < 0 || gConsole.Terminal < 0 || lseek(kept, 0, SEEK_SET) != 0) return;
+  int terminal = TerminalDescriptor();
+  if (kept < 0 || terminal < 0 || lseek(kept, 0, SEEK_SET) != 0) return;
   char buffer[4096];
   char last = '\n';
   for (;;) {
@@ -160,11 +160,10 @@ void WriteChildMessages() {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     last = buffer[n - 1];
-    if (!WriteAll(gConsole.Terminal,
-                  std::string_view(buffer, static_cast<std::size_t>(n))))
+    if (!WriteAll(terminal, std::string_view(buffer, static_cast<std::size_t>(n))))
       return;
   }
-  if (last != '\n') WriteAll(gConsole.Terminal, "\r\n");
+  if (last != '\n') WriteAll(terminal, "\r\n");
 }
 
 void InstallHandler(int signal_number, void (*handler)(int), int flags) {
@@ -190,9 +189,9 @@ void OnContinue(int /*signal*/) { gResumes = gResumes + 1; }
 void OnStop(int /*signal*/) {
   int saved_errno = errno;
   int resumes = gResumes;
-  int mode = KeyboardModeNow();
+  int mode = TerminalModeNow();
   LeaveScreen();
-  KeyboardRestore();
+  TerminalRestore();
   InstallHandler(SIGTSTP, SIG_DFL, 0);
   raise(SIGTSTP);  // held while this handler runs
   sigset_t stop;
@@ -200,14 +199,14 @@ void OnStop(int /*signal*/) {
   sigaddset(&stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // stopped here until continued
   InstallHandler(SIGTSTP, OnStop, 0);
-  KeyboardReenter(mode, gResumes != resumes);
+  TerminalReenter(mode, gResumes != resumes);
   gRedraw = 1;
   errno = saved_errno;
 }
 
 void OnTerminatingSignal(int signal_number) {
   LeaveScreen();
-  KeyboardRestore();
+  TerminalRestore();
   WriteChildMessages();
   InstallHandler(signal_number, SIG_DFL, 0);
   raise(signal_number);
@@ -246,6 +245,13 @@ void PutChar(unsigned char c) {
   }
 }
 
+// Writes text into the model, without acting on a pending Ctrl-Break and without
+// drawing (the ^C of BreakExit, the failure report at the end).
+void ConsoleWriteModel(const char* text, int length) {
+  gConsole.Touched = true;
+  for (int i = 0; i < length; ++i) PutChar(static_cast<unsigned char>(text[i]));
+}
+
 long NanosecondsSince(const timespec& then) {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -261,7 +267,7 @@ bool TerminalChanged() { return gResized || gRedraw || gResumes != gConsole.Resu
 // or at once when the terminal changed.
 void Changed() {
   gConsole.Touched = true;
-  if (gConsole.Terminal >= 0 &&
+  if (TerminalDescriptor() >= 0 &&
       (TerminalChanged() || NanosecondsSince(gConsole.LastDraw) >= kDrawIntervalNs))
     DrawNow();
 }
@@ -357,7 +363,7 @@ void DrawNow() {
   clock_gettime(CLOCK_MONOTONIC, &gConsole.LastDraw);
   // A program that has shown nothing (a failure before its first screen) leaves the
   // terminal as the user's shell left it.
-  if (gConsole.Terminal < 0 || gConsole.TerminalGone || !gConsole.Touched ||
+  if (TerminalDescriptor() < 0 || gConsole.TerminalGone || !gConsole.Touched ||
       gConsole.Ended)
     return;
   if (TerminalChanged()) {
@@ -366,7 +372,7 @@ void DrawNow() {
     gConsole.ResumesSeen = gResumes;
     gConsole.Whole = true;
   }
-  if (gConsole.Whole) ReadTerminalSize();
+  if (gConsole.Whole) TakeTerminalSize();
   ScreenView view = ViewOfTerminal();
   std::string& out = gConsole.Frame;
   out.clear();
@@ -386,12 +392,12 @@ void DrawNow() {
   gConsole.ShownColumn = column;
   gConsole.ShownRow = row;
   // The terminal has gone away; the model carries on alone.
-  if (!WriteAll(gConsole.Terminal, out)) gConsole.TerminalGone = true;
+  if (!WriteAll(TerminalDescriptor(), out)) gConsole.TerminalGone = true;
 }
 
 // The descriptor is the console's terminal: a terminal whose session is this one.
 bool IsTheTerminal(int fd) {
-  return gConsole.Terminal >= 0 && isatty(fd) && tcgetsid(fd) == getsid(0);
+  return TerminalDescriptor() >= 0 && isatty(fd) && tcgetsid(fd) == getsid(0);
 }
 
 // An unnamed file in the temporary directory, appended to; -1 when there is none.
@@ -406,17 +412,15 @@ int OpenScratchFile() {
 
 }  // namespace
 
-int ConsoleTerminal() { return gConsole.Terminal; }
-
 void ConsoleInit() {
   if (gConsole.Initialized) return;
   gConsole.Initialized = true;
-  gConsole.Terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  TerminalOpen();
   std::atexit(RestoreAtExit);
   // No SA_RESTART: a key read waiting for input comes back to act on the Ctrl-Break,
   // the new size or the continue.
   InstallHandler(SIGINT, OnInterrupt, 0);
-  if (gConsole.Terminal >= 0) {
+  if (TerminalDescriptor() >= 0) {
     InstallHandler(SIGWINCH, OnResize, 0);
     InstallHandler(SIGTSTP, OnStop, 0);
     InstallHandler(SIGCONT, OnContinue, SA_RESTART);
@@ -428,11 +432,11 @@ void ConsoleInit() {
   // A file that grows past the size limit is a failed write (101), not the end of the
   // program; children get the default back (RunCommand).
   InstallHandler(SIGXFSZ, SIG_IGN, 0);
-  KeyboardQuiet();
+  TerminalQuiet();
 }
 
 void CheckBreak() {
-  if (gBreakPending || KeyboardBreakTyped()) BreakExit();
+  if (gBreakPending || BreakTyped()) BreakExit();
 }
 
 void BreakExit() {
@@ -486,11 +490,6 @@ void LowIntensity() {
   gConsole.High = false;
 }
 
-void ConsoleWriteModel(const char* text, int length) {
-  gConsole.Touched = true;
-  for (int i = 0; i < length; ++i) PutChar(static_cast<unsigned char>(text[i]));
-}
-
 void ConsoleWrite(std::string_view text) {
   CheckBreak();
   ConsoleWriteModel(text.data(), static_cast<int>(text.size()));
@@ -530,11 +529,11 @@ int ConsoleChildOutput(int fd) {
 
 void ConsoleBeforeChild() {
   ConsoleDraw();
-  KeyboardRestore();
+  TerminalRestore();
 }
 
 void ConsoleAfterChild() {
-  KeyboardQuiet();
+  TerminalQuiet();
   // Whatever the child did to the terminal (it may have opened it itself), the next draw
   // shows the whole model again, and the cursor where the model has it.
   gConsole.Whole = true;
@@ -544,7 +543,7 @@ void ConsoleShutdown() {
   DrawNow();
   LeaveScreen();
   gConsole.Ended = gConsole.Drawn;
-  KeyboardRestore();
+  TerminalRestore();
   WriteChildMessages();
   if (gConsole.ChildMessages >= 0) close(gConsole.ChildMessages);
   gConsole.ChildMessages = -1;

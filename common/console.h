@@ -75,6 +75,13 @@ void ConsoleShutdown();
 // its cursor when nothing was drawn). Either way the console ends as ConsoleShutdown.
 bool ConsoleShutdownWithReport(std::string_view report);
 
+// Draws at once when the terminal changed under the screen (a new size, a continue
+// after a stop); for the key reads, which wait without drawing.
+void ConsoleCatchUp();
+
+// How many times the program has been continued after a stop.
+int ConsoleResumes();
+
 // Acts on a pending Ctrl-Break; called by every console and keyboard operation.
 void CheckBreak();
 

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include "console.h"
 #include "console_internal.h"
 #include "key_decode.h"
+#include "terminal.h"
 
 namespace common {
 
@@ -19,65 +19,19 @@ namespace {
 
 // The keyboard's run state.
 struct KeyboardState {
-  std::string Pending;   // bytes read but not yet decoded
   int PendingScan = -1;  // the second code of a two-code key, -1 when none
   bool AfterCr = false;  // the last key was a CR: a LF right after it is its line end
-  bool AtEnd = false;    // the input has ended
-  termios Saved = {};    // the terminal's mode before the console changed it
-  bool ModeSaved = false;
-  int ResumesSeen = 0;  // the continues after a stop whose typed-ahead keys are dropped
+  int ResumesSeen = 0;   // the continues after a stop whose typed-ahead keys are dropped
 };
 
 KeyboardState gKeyboard;
-
-// Set while the terminal's mode differs from the saved one; the restore clears both.
-volatile std::sig_atomic_t gModeChanged = 0;
-volatile std::sig_atomic_t gRawMode = 0;
-
-int InputDescriptor() {
-  int terminal = ConsoleTerminal();
-  return terminal >= 0 ? terminal : STDIN_FILENO;
-}
-
-bool SaveMode(int terminal) {
-  if (!gKeyboard.ModeSaved && tcgetattr(terminal, &gKeyboard.Saved) == 0)
-    gKeyboard.ModeSaved = true;
-  return gKeyboard.ModeSaved;
-}
-
-// tcsetattr, again when a signal handler (a new size, a continue) interrupted it.
-bool SetTerminalMode(int terminal, const termios& mode) {
-  int result;
-  do {
-    result = tcsetattr(terminal, TCSANOW, &mode);
-  } while (result != 0 && errno == EINTR);
-  return result == 0;
-}
-
-void SetMode(int terminal, const termios& mode, bool raw) {
-  gModeChanged = 1;
-  gRawMode = raw;
-  if (!SetTerminalMode(terminal, mode)) KeyboardRestore();
-}
-
-void EnterRawMode() {
-  int terminal = ConsoleTerminal();
-  if (terminal < 0 || gRawMode || !SaveMode(terminal)) return;
-  termios raw = gKeyboard.Saved;
-  // Keys one by one, no echo, Ctrl-C as a byte; output processing stays as it was.
-  raw.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
-  raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  SetMode(terminal, raw, true);
-}
 
 // After a continue, the keys read before the stop and not yet used are not for the
 // screen now shown.
 void DropKeysOfBeforeAStop() {
   if (gKeyboard.ResumesSeen == ConsoleResumes()) return;
   gKeyboard.ResumesSeen = ConsoleResumes();
-  gKeyboard.Pending.clear();
+  TypedAhead().Pending.clear();
   gKeyboard.AfterCr = false;
 }
 
@@ -85,6 +39,7 @@ void DropKeysOfBeforeAStop() {
 // nothing came in time. A Ctrl-Break during the wait is acted on, and a new size or a
 // continue is drawn.
 bool ReadMore(int timeout_ms) {
+  TypedInput& typed = TypedAhead();
   int fd = InputDescriptor();
   for (;;) {
     CheckBreak();
@@ -98,39 +53,40 @@ bool ReadMore(int timeout_ms) {
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) {
-      gKeyboard.AtEnd = true;
+      typed.AtEnd = true;
       return true;
     }
-    gKeyboard.Pending.append(buffer, static_cast<std::size_t>(n));
+    typed.Pending.append(buffer, static_cast<std::size_t>(n));
     return true;
   }
 }
 
 // The next key's first code; the scan code of a two-code key is left pending.
 int NextKey() {
+  TypedInput& typed = TypedAhead();
   for (;;) {
     CheckBreak();
     DropKeysOfBeforeAStop();
-    if (gKeyboard.Pending.empty()) {
+    if (typed.Pending.empty()) {
       // The end of the keyboard input is Ctrl-Break: nobody is left to answer.
-      if (gKeyboard.AtEnd) BreakExit();
+      if (typed.AtEnd) BreakExit();
       ReadMore(-1);
       continue;
     }
-    DecodedKey key = DecodeKey(gKeyboard.Pending, gKeyboard.AtEnd, gKeyboard.AfterCr);
+    DecodedKey key = DecodeKey(typed.Pending, typed.AtEnd, gKeyboard.AfterCr);
     if (key.Status == KeyStatus::kNeedMore) {
       if (!ReadMore(kEscapeWaitMs))
-        key = DecodeKey(gKeyboard.Pending, true, gKeyboard.AfterCr);
+        key = DecodeKey(typed.Pending, true, gKeyboard.AfterCr);
       else
         continue;
     }
-    bool was_cr = gKeyboard.Pending[0] == '\r' && key.Used == 1;
-    gKeyboard.Pending.erase(0, key.Used);
+    bool was_cr = typed.Pending[0] == '\r' && key.Used == 1;
+    typed.Pending.erase(0, key.Used);
     gKeyboard.AfterCr = was_cr;
     if (key.Status != KeyStatus::kKey) continue;
     if (key.Code == 3) BreakExit();
     // Ctrl-Z at a terminal stops the program as the terminal itself would.
-    if (key.Code == 26 && ConsoleTerminal() >= 0) {
+    if (key.Code == 26 && TerminalDescriptor() >= 0) {
       kill(0, SIGTSTP);
       continue;
     }
@@ -141,66 +97,10 @@ int NextKey() {
 
 }  // namespace
 
-void KeyboardQuiet() {
-  int terminal = ConsoleTerminal();
-  // A program started in the background must not be stopped for touching the mode.
-  if (terminal < 0 || gModeChanged || tcgetpgrp(terminal) != getpgrp()) return;
-  if (!SaveMode(terminal)) return;
-  termios quiet = gKeyboard.Saved;
-  quiet.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL);
-  SetMode(terminal, quiet, false);
-}
-
-bool KeyboardBreakTyped() {
-  if (!gRawMode) return false;
-  int fd = InputDescriptor();
-  pollfd p = {fd, POLLIN, 0};
-  if (!gKeyboard.AtEnd && poll(&p, 1, 0) > 0) {
-    char buffer[256];
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0)
-      gKeyboard.Pending.append(buffer, static_cast<std::size_t>(n));
-    else if (n == 0)
-      gKeyboard.AtEnd = true;
-  }
-  // Ctrl-Z typed while the program is busy stops it now, as the terminal would.
-  if (std::size_t stop = gKeyboard.Pending.find('\x1a'); stop != std::string::npos) {
-    gKeyboard.Pending.erase(stop, 1);
-    kill(0, SIGTSTP);
-  }
-  return gKeyboard.Pending.find('\x03') != std::string::npos;
-}
-
-int KeyboardModeNow() {
-  if (!gModeChanged) return kKeyboardUnchanged;
-  return gRawMode ? kKeyboardRaw : kKeyboardQuiet;
-}
-
-void KeyboardReenter(int mode, bool resumed) {
-  int terminal = ConsoleTerminal();
-  if (mode == kKeyboardUnchanged || terminal < 0 || gModeChanged ||
-      tcgetpgrp(terminal) != getpgrp())
-    return;
-  if (resumed) {
-    // The mode the shell gave the terminal back in is the one to restore at the end.
-    if (tcgetattr(terminal, &gKeyboard.Saved) == 0) gKeyboard.ModeSaved = true;
-    tcflush(terminal, TCIFLUSH);
-  }
-  if (mode == kKeyboardRaw) EnterRawMode();
-  if (mode == kKeyboardQuiet) KeyboardQuiet();
-}
-
-void KeyboardRestore() {
-  if (!gModeChanged) return;
-  gModeChanged = 0;
-  gRawMode = 0;
-  SetTerminalMode(ConsoleTerminal(), gKeyboard.Saved);
-}
-
 int ReadKey() {
   // Raw before the screen that asks for the key is shown: a key typed in answer must
   // not meet the line discipline (which would take a Backspace or Ctrl-D itself).
-  EnterRawMode();
+  TerminalRaw();
   ConsoleDraw();
   if (gKeyboard.PendingScan >= 0) {
     int scan = gKeyboard.PendingScan;
