@@ -1,13 +1,10 @@
-// The announcer's global state for one run: the configuration read from PROCLAM.DEF,
-// the run state shared by the run sequence and the message writer, and the file table
-// of the previous snapshot.
+// The announcer's global state for one run: the configuration read from PROCLAM.DEF
+// and the run state shared by the run sequence and the message writer. The file table
+// of the previous snapshot is file_index's.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
-#include <vector>
 
 #include "bounded_text.h"
 
@@ -38,27 +35,6 @@ extern AnnouncerConfigValues AnnouncerConfig;
 extern std::int32_t LogRow;
 extern std::int32_t MessageNumber;
 extern bool AnyMessageWritten;
-
-// One remembered file of the previous snapshot: columns 1-12, 22-31 and 13-21, and
-// whether it is the first row with its Name (file_index.h).
-struct FileEntry {
-  common::BoundedText<12> Name;
-  common::BoundedText<10> Date;
-  common::BoundedText<9> Size;
-  bool FirstOfName = false;
-};
-
-// The previous snapshot, one row per line in file order; row i (1 to EntryCount) is
-// FileTable[i - 1]. The table grows with the snapshot, in blocks, so that growing never
-// holds two copies of it. FileIndex holds the row numbers (0 for an empty slot) by which
-// a Name finds the first row that holds it, each with bits of its Name's hash,
-// IndexedCount how many slots are used,
-// FileIndexSeed the key of the slots' hash, new for every table (file_index.h).
-extern std::deque<FileEntry> FileTable;
-extern std::int32_t EntryCount;
-extern std::vector<std::uint64_t> FileIndex;
-extern std::size_t IndexedCount;
-extern std::uint64_t FileIndexSeed[2];
 
 // The first character of the most recent listing line that had one. Before the
 // listing has given such a line it is a blank, so leading empty lines count as

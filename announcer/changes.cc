@@ -25,7 +25,7 @@ bool ClassifyLine(std::string_view line, ChangeKind& kind) {
     kind = NewFile;
     return true;
   }
-  const FileEntry& entry = FileTable[static_cast<std::size_t>(index - 1)];
+  FileEntry entry = FileRow(index);
   if (!TextEqual(entry.Date.View(), ColumnSlice(line, 22, 31))) {
     kind = DateChanged;
     return true;

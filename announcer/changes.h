@@ -9,8 +9,8 @@
 
 namespace announcer {
 
-// The first row (1 to EntryCount) whose Name equals columns 1-12 of line, in index;
-// false when no row has it. Reads the file table only.
+// The first row of the file table (1 to EntryCount(), file_index.h) whose Name equals
+// columns 1-12 of line, in index; false when no row has it. Reads the file table only.
 bool FindEntry(std::string_view line, std::int32_t& index);
 
 // The kind of the snapshot line against the file table; false when it is unchanged.

@@ -11,16 +11,13 @@
 
 #include "announcer_state.h"
 #include "file_index.h"
-#include "snapshot.h"
 
 namespace announcer {
 
 namespace {
 
 void LoadTable(const std::vector<std::string>& lines) {
-  FileTable.clear();
-  ClearFileIndex();
-  EntryCount = 0;
+  ClearFileTable();
   for (const std::string& line : lines) AddFileEntry(line);
 }
 
@@ -100,7 +97,7 @@ TEST(FindEntry, FirstRowWithEqualKeyPastManyRows) {
   std::int32_t index = 0;
   ASSERT_TRUE(FindEntry("F14000 DAT  9", index));
   EXPECT_EQ(index, 4001);
-  EXPECT_EQ(EntryCount, 5001);
+  EXPECT_EQ(EntryCount(), 5001);
   EXPECT_FALSE(FindEntry("F20000 DAT  1", index));
 }
 
@@ -114,15 +111,15 @@ TEST(FindEntry, EmptyTableFindsNothing) {
 TEST(AddFileEntry, FieldsAreColumnSlices) {
   LoadTable(
       {"ABCDEFGHIJKL123456789abcdefghij after", "SHORTER LINE123", "TWELVE CHARS", ""});
-  ASSERT_EQ(EntryCount, 4);
-  EXPECT_EQ(FileTable[0].Name.View(), "ABCDEFGHIJKL");
-  EXPECT_EQ(FileTable[0].Size.View(), "123456789");
-  EXPECT_EQ(FileTable[0].Date.View(), "abcdefghij");
-  EXPECT_EQ(FileTable[1].Size.View(), "123");
-  EXPECT_EQ(FileTable[1].Date.View(), "");
-  EXPECT_EQ(FileTable[2].Name.View(), "TWELVE CHARS");
-  EXPECT_EQ(FileTable[2].Size.View(), "");
-  EXPECT_EQ(FileTable[3].Name.View(), "");
+  ASSERT_EQ(EntryCount(), 4);
+  EXPECT_EQ(FileRow(1).Name.View(), "ABCDEFGHIJKL");
+  EXPECT_EQ(FileRow(1).Size.View(), "123456789");
+  EXPECT_EQ(FileRow(1).Date.View(), "abcdefghij");
+  EXPECT_EQ(FileRow(2).Size.View(), "123");
+  EXPECT_EQ(FileRow(2).Date.View(), "");
+  EXPECT_EQ(FileRow(3).Name.View(), "TWELVE CHARS");
+  EXPECT_EQ(FileRow(3).Size.View(), "");
+  EXPECT_EQ(FileRow(4).Name.View(), "");
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "file_index.h"
 
 #include <cstddef>
+#include <deque>
 #include <vector>
 
-#include "announcer_state.h"
 #include "keyed_hash.h"
 
 using namespace common;
@@ -14,11 +14,27 @@ namespace {
 
 constexpr std::size_t kFirstSlots = 1024;
 
+// A row and whether it is the first with its Name.
+struct TableRow {
+  FileEntry Entry;
+  bool FirstOfName = false;
+};
+
+// Row i (1 to Rows) is FileTable[i - 1]. The table grows in blocks, so that growing
+// never holds two copies of it. FileIndex holds the row numbers (0 for an empty slot)
+// by which a Name finds the first row that holds it, each with bits of its Name's hash;
+// IndexedCount is how many slots are used, Seed the key of the slots' hash.
+std::deque<TableRow> FileTable;
+std::int32_t Rows = 0;
+std::vector<std::uint64_t> FileIndex;
+std::size_t IndexedCount = 0;
+std::uint64_t Seed[2] = {0, 0};
+
 // The row that the last look-up found; the next look-up tries the row after it first.
 std::int32_t LastFoundRow = 0;
 
 std::string_view RowName(std::int32_t row) {
-  return FileTable[static_cast<std::size_t>(row - 1)].Name.View();
+  return FileTable[static_cast<std::size_t>(row - 1)].Entry.Name.View();
 }
 
 // A slot holds a row number in its low 32 bits (0: empty) and the low 32 bits of its
@@ -40,7 +56,7 @@ std::uint32_t LastHash = 0;
 
 std::uint32_t NameHash(std::string_view name) {
   if (AnyNameHashed && LastHashedName.View() == name) return LastHash;
-  LastHash = static_cast<std::uint32_t>(KeyedHash(name, FileIndexSeed));
+  LastHash = static_cast<std::uint32_t>(KeyedHash(name, Seed));
   AnyNameHashed = name.size() <= 12;
   StoreText(LastHashedName, name);
   return LastHash;
@@ -72,8 +88,8 @@ void Grow() {
   }
 }
 
-}  // namespace
-
+// Notes row (1 to Rows, already in FileTable) under its Name, unless an earlier row
+// holds that Name already; marks the row FirstOfName when it is the first.
 void IndexFileEntry(std::int32_t row) {
   if ((IndexedCount + 1) * 2 > FileIndex.size()) Grow();
   std::string_view name = RowName(row);
@@ -86,23 +102,57 @@ void IndexFileEntry(std::int32_t row) {
   ++IndexedCount;
 }
 
+}  // namespace
+
+void ClearFileTable() {
+  std::uint64_t seed[2];
+  NewHashKey(seed);
+  ClearFileTable(seed);
+}
+
+void ClearFileTable(const std::uint64_t (&seed)[2]) {
+  FileTable.clear();
+  Rows = 0;
+  FileIndex.clear();
+  IndexedCount = 0;
+  LastFoundRow = 0;
+  AnyNameHashed = false;
+  Seed[0] = seed[0];
+  Seed[1] = seed[1];
+}
+
+void FileIndexSeed(std::uint64_t (&seed)[2]) {
+  seed[0] = Seed[0];
+  seed[1] = Seed[1];
+}
+
+void AddFileEntry(std::string_view line) {
+  TableRow row;
+  StoreText(row.Entry.Name, ColumnSlice(line, 1, 12));
+  StoreText(row.Entry.Size, ColumnSlice(line, 13, 21));
+  StoreText(row.Entry.Date, ColumnSlice(line, 22, 31));
+  FileTable.push_back(row);
+  ++Rows;
+  IndexFileEntry(Rows);
+}
+
+std::int32_t EntryCount() { return Rows; }
+
+FileEntry FileRow(std::int32_t row) {
+  return FileTable[static_cast<std::size_t>(row - 1)].Entry;
+}
+
+std::size_t HeldRows() { return FileTable.size(); }
+
 std::int32_t IndexedRow(std::string_view name) {
-  if (LastFoundRow > 0 && LastFoundRow < EntryCount) {
-    const FileEntry& next = FileTable[static_cast<std::size_t>(LastFoundRow)];
-    if (next.FirstOfName && next.Name.View() == name) return ++LastFoundRow;
+  if (LastFoundRow > 0 && LastFoundRow < Rows) {
+    const TableRow& next = FileTable[static_cast<std::size_t>(LastFoundRow)];
+    if (next.FirstOfName && next.Entry.Name.View() == name) return ++LastFoundRow;
   }
   if (FileIndex.empty()) return 0;
   std::int32_t row = SlotRow(FileIndex[SlotOf(name, NameHash(name))]);
   if (row != 0) LastFoundRow = row;
   return row;
-}
-
-void ClearFileIndex() {
-  FileIndex.clear();
-  IndexedCount = 0;
-  LastFoundRow = 0;
-  AnyNameHashed = false;
-  NewHashKey(FileIndexSeed);
 }
 
 }  // namespace announcer

@@ -1,26 +1,48 @@
-// The index of the file table: for each Name, the first row that holds it, so that a
-// look-up gives what a search from row 1 gives, in time that does not grow with the
-// table and for any names. Open addressing over row numbers, 8 bytes a slot, at most
-// half of them used, placed by KeyedHash under FileIndexSeed, a new key for every table
+// The file table: the previous snapshot, one row per line in file order, and its index,
+// by which a Name finds the first row that holds it, so that a look-up gives what a
+// search from row 1 gives, in time that does not grow with the table and for any names.
+// Everything about the table is here: loading it anew, adding a row, reading a row and
+// looking a Name up. The index is open addressing over row numbers, at most half of its
+// slots used, placed by KeyedHash under a key taken anew for every table
 // (keyed_hash.h). Results never depend on the key.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "bounded_text.h"
+
 namespace announcer {
 
-// Notes row (1 to EntryCount, already in FileTable) under its Name, unless an earlier
-// row holds that Name already; marks the row FirstOfName when it is the first. Never
-// fails; the index grows as needed.
-void IndexFileEntry(std::int32_t row);
+// One remembered file of the previous snapshot: columns 1-12, 22-31 and 13-21.
+struct FileEntry {
+  common::BoundedText<12> Name;
+  common::BoundedText<10> Date;
+  common::BoundedText<9> Size;
+};
+
+// Forgets every row (the table is being loaded anew) and takes a new key for the index;
+// the second form takes the key given instead, for the tests.
+void ClearFileTable();
+void ClearFileTable(const std::uint64_t (&seed)[2]);
+
+// The key of the index of the current table.
+void FileIndexSeed(std::uint64_t (&seed)[2]);
+
+// Adds one snapshot line as the next row: Name columns 1-12, Size columns 13-21, Date
+// columns 22-31. Never fails; the table and its index grow as needed.
+void AddFileEntry(std::string_view line);
+
+// The number of rows, and row (1 to EntryCount()).
+std::int32_t EntryCount();
+FileEntry FileRow(std::int32_t row);
+
+// The rows the table holds in memory (EntryCount() of them).
+std::size_t HeldRows();
 
 // The first row whose Name equals name (text equality), or 0 when none does. A look-up
 // that follows the row found last (the snapshots list their names in one order) finds
 // the next row without the index.
 std::int32_t IndexedRow(std::string_view name);
-
-// Forgets every row (the table is being loaded anew) and takes a new FileIndexSeed.
-void ClearFileIndex();
 
 }  // namespace announcer

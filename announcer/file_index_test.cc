@@ -9,24 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "announcer_state.h"
-#include "snapshot.h"
-
 namespace announcer {
 
 namespace {
 
 void LoadTable(const std::vector<std::string>& lines) {
-  FileTable.clear();
-  ClearFileIndex();
-  EntryCount = 0;
+  ClearFileTable();
   for (const std::string& line : lines) AddFileEntry(line);
 }
 
-// The first row (1 to EntryCount) whose Name equals name, 0 when none does.
+// The first row (1 to EntryCount()) whose Name equals name, 0 when none does.
 std::int32_t SearchFromRowOne(std::string_view name) {
-  for (std::int32_t row = 1; row <= EntryCount; ++row)
-    if (FileTable[static_cast<std::size_t>(row - 1)].Name.View() == name) return row;
+  for (std::int32_t row = 1; row <= EntryCount(); ++row)
+    if (FileRow(row).Name.View() == name) return row;
   return 0;
 }
 
@@ -74,11 +69,7 @@ TEST(FileIndex, ResultsDoNotDependOnTheSeed) {
   std::vector<std::string> lines;
   for (int i = 0; i < 5000; ++i) lines.push_back(Line(i * 7 % 3000, 3000));
   for (std::uint64_t seed : {0ull, 1ull, 0x8000000000000000ull, ~0ull}) {
-    FileTable.clear();
-    ClearFileIndex();
-    FileIndexSeed[0] = seed;
-    FileIndexSeed[1] = ~seed;
-    EntryCount = 0;
+    ClearFileTable({seed, ~seed});
     for (const std::string& line : lines) AddFileEntry(line);
     for (int i = 0; i < 3100; ++i) {
       std::string name = Line(i, 3100).substr(0, 12);
@@ -89,9 +80,12 @@ TEST(FileIndex, ResultsDoNotDependOnTheSeed) {
 
 TEST(FileIndex, EveryTableHasItsOwnSeed) {
   LoadTable({"A        ZIP"});
-  std::uint64_t first[2] = {FileIndexSeed[0], FileIndexSeed[1]};
+  std::uint64_t first[2];
+  FileIndexSeed(first);
   LoadTable({"A        ZIP"});
-  EXPECT_FALSE(first[0] == FileIndexSeed[0] && first[1] == FileIndexSeed[1]);
+  std::uint64_t second[2];
+  FileIndexSeed(second);
+  EXPECT_FALSE(first[0] == second[0] && first[1] == second[1]);
 }
 
 // Look-ups in the table's own order go from row to row; a later row with the name of an

@@ -98,21 +98,9 @@ void SnapshotFromListing() {
   Check(DeleteFile("PROCLAM.DIR"));
 }
 
-void AddFileEntry(std::string_view line) {
-  FileEntry entry;
-  StoreText(entry.Name, ColumnSlice(line, 1, 12));
-  StoreText(entry.Size, ColumnSlice(line, 13, 21));
-  StoreText(entry.Date, ColumnSlice(line, 22, 31));
-  FileTable.push_back(entry);
-  ++EntryCount;
-  IndexFileEntry(EntryCount);
-}
-
 void LoadPreviousSnapshot() {
   Check(OpenOwnRead(PreviousSnapshot, PreviousPath));
-  FileTable.clear();
-  ClearFileIndex();
-  EntryCount = 0;
+  ClearFileTable();
   BoundedText<80> line;
   for (;;) {
     bool end = false;

@@ -7,8 +7,6 @@
 // that stops anywhere before leaves the previous snapshot for the next run.
 #pragma once
 
-#include <string_view>
-
 namespace announcer {
 
 // Whether there is a previous snapshot: PROCLAM.DAT, or the one moved aside by a run
@@ -28,8 +26,8 @@ void TakeSnapshot();
 // snapshot, shown on row 7 and deleted.
 void SnapshotFromListing();
 
-// Loads every line of the previous snapshot (FindPreviousSnapshot) into FileTable,
-// EntryCount and FileIndex, then moves PROCLAM.DAT aside so that the listing does not
+// Loads every line of the previous snapshot (FindPreviousSnapshot) into the file table
+// (file_index.h), then moves PROCLAM.DAT aside so that the listing does not
 // show it. A line whose Name an earlier row holds adds no row: the look-up finds the
 // first one only, and so memory stays within a few tens of bytes a line. Failures end
 // the run (failure rule).
@@ -38,8 +36,5 @@ void LoadPreviousSnapshot();
 // Puts the new snapshot in place as PROCLAM.DAT and drops the previous one. Failures
 // end the run (failure rule).
 void KeepNewSnapshot();
-
-// Adds one snapshot line as the next row of the file table.
-void AddFileEntry(std::string_view line);
 
 }  // namespace announcer

@@ -10,6 +10,7 @@
 
 #include "announcer_state.h"
 #include "changes.h"
+#include "file_index.h"
 #include "term_harness.h"
 
 namespace announcer {
@@ -26,11 +27,11 @@ TEST(LoadPreviousSnapshot, OneRowForEachName) {
   WriteFileBytes(dir + "/PROCLAM.DAT", previous);
   ASSERT_TRUE(FindPreviousSnapshot());
   LoadPreviousSnapshot();
-  EXPECT_EQ(EntryCount, 3);
-  EXPECT_EQ(FileTable.size(), 3u);
+  EXPECT_EQ(EntryCount(), 3);
+  EXPECT_EQ(HeldRows(), 3u);
   std::int32_t row = 0;
   ASSERT_TRUE(FindEntry("A        TXT        9", row));
-  EXPECT_EQ(FileTable[static_cast<std::size_t>(row - 1)].Size.View(), "        1");
+  EXPECT_EQ(FileRow(row).Size.View(), "        1");
   ASSERT_TRUE(FindEntry("", row));
   EXPECT_EQ(row, 2);
   // Moved aside, whole, until the run has posted what it found.

@@ -18,6 +18,7 @@
 
 #include "announcer_state.h"
 #include "changes.h"
+#include "file_index.h"
 #include "fuzz_failure.h"
 #include "fuzz_support.h"
 #include "snapshot.h"
@@ -99,10 +100,10 @@ void CheckLoadPreviousSnapshot(const std::string& bytes) {
   std::set<std::string> names;
   for (const std::string& line : lines)
     if (names.insert(Slice(line, 1, 12)).second) firsts.push_back(line);
-  Require(EntryCount == static_cast<std::int32_t>(firsts.size()), "one row per name");
-  Require(FileTable.size() == firsts.size(), "the table's size");
+  Require(EntryCount() == static_cast<std::int32_t>(firsts.size()), "one row per name");
+  Require(HeldRows() == firsts.size(), "the table's size");
   for (std::size_t i = 0; i < firsts.size(); ++i) {
-    const FileEntry& row = FileTable[i];
+    FileEntry row = FileRow(static_cast<std::int32_t>(i + 1));
     Require(row.Name.View() == Slice(firsts[i], 1, 12), "Name is columns 1-12");
     Require(row.Size.View() == Slice(firsts[i], 13, 21), "Size is columns 13-21");
     Require(row.Date.View() == Slice(firsts[i], 22, 31), "Date is columns 22-31");
