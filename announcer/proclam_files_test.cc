@@ -248,57 +248,6 @@ void SetUpLaterRun(const Workspace& ws) {
   ws.Write("FILEMESS.UTI", "old messages\r\n");
 }
 
-TEST(ProclamFailure, HighNumMissing) {
-  Workspace ws = MakeWorkspace("HighNumMissing");
-  SetUpLaterRun(ws);
-  std::string previous = ws.Read("FILES/PROCLAM.DAT");
-  EXPECT_EQ(RunRecorded(ws), 2);
-  ExpectFailureReport(ws, 2);
-  EXPECT_TRUE(ws.Exists("FILEMESS.UTI"));
-  EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
-  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), previous);
-  EXPECT_FALSE(ws.Exists("PROCLAM.DIR"));
-  EXPECT_EQ(ws.Read("CALLS.LOG"), "COMSPEC [/C U\\UTIHIGH M.DEF HIGHNUM.TXT]\n");
-}
-
-class HighNumNotANumber : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(HighNumNotANumber, Error106PreviousSnapshotKept) {
-  Workspace ws = MakeWorkspace("HighNumNotANumber");
-  SetUpLaterRun(ws);
-  ws.Write("HIGHNUM.TXT", GetParam());
-  std::string previous = ws.Read("FILES/PROCLAM.DAT");
-  EXPECT_EQ(RunRecorded(ws), 106);
-  ExpectFailureReport(ws, 106);
-  EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
-  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), previous);
-  EXPECT_EQ(ws.Read("HIGHNUM.TXT"), GetParam());
-  EXPECT_FALSE(ws.Exists("PROCLAM.DIR"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Tokens, HighNumNotANumber,
-                         ::testing::Values("abc\r\n", "+\r\n", "-", "2.0\r\n", "$\r\n",
-                                           "$G1\r\n", "12x\r\n", "2147483648\r\n",
-                                           "$100000000\r\n", "1+1\r\n", "$$1\r\n"));
-
-class VersionNotANumber : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(VersionNotANumber, Error106NothingChanged) {
-  Workspace ws = MakeWorkspace("VersionNotANumber");
-  SetUpLaterRun(ws);
-  ws.Write("PROCLAM.DEF", DefFile("M.DEF", "N", "FILES", "U", GetParam()));
-  ws.Write("HIGHNUM.TXT", "5\r\n");
-  std::string previous = ws.Read("FILES/PROCLAM.DAT");
-  EXPECT_EQ(RunRecorded(ws), 106);
-  ExpectFailureReport(ws, 106);
-  EXPECT_EQ(ws.Read("FILEMESS.UTI"), "old messages\r\n");
-  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), previous);
-  EXPECT_FALSE(ws.Exists("CALLS.LOG"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Tokens, VersionNotANumber,
-                         ::testing::Values("two", "2.0", "-", "1x", "$"));
-
 // The two numbers read by the announcer are two tests, each with its own position.
 TEST(ProclamFailure, NumberFailuresOfTheTwoFilesHaveTheirOwnPositions) {
   Workspace version = MakeWorkspace("PositionVersion");
@@ -314,61 +263,132 @@ TEST(ProclamFailure, NumberFailuresOfTheTwoFilesHaveTheirOwnPositions) {
   ExpectFailureReport(high, 106);
 }
 
-TEST(ProclamFailure, MessageFileNotCreatable) {
-  Workspace ws = MakeWorkspace("MessageFileNotCreatable");
-  SetUpLaterRun(ws);
-  ws.Write("HIGHNUM.TXT", "5\r\n");
-  std::filesystem::remove(ws.Path("FILEMESS.UTI"));
-  std::filesystem::create_directory(ws.Path("FILEMESS.UTI"));
-  std::string previous = ws.Read("FILES/PROCLAM.DAT");
-  EXPECT_EQ(RunRecorded(ws), 5);
-  ExpectFailureReport(ws, 5);
-  EXPECT_TRUE(std::filesystem::is_directory(ws.Path("FILEMESS.UTI")));
-  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), previous);
-  EXPECT_FALSE(ws.Exists("CALLS.LOG"));
+// A run that ends under the failure rule, one row per cause: the exit status and the
+// report, and what is left on disk. A row names only what differs from a later run of
+// SetUpLaterRun with HIGHNUM.TXT holding 5 and the recording interpreter as COMSPEC,
+// which ends with the previous snapshot in place, FILEMESS.UTI there and empty, no
+// listing left and no outside program called.
+enum Obstacle {
+  kNoObstacle,
+  kMessageFileIsDirectory,   // FILEMESS.UTI is a directory
+  kSnapshotReadOnly,         // PROCLAM.DAT without write permission
+  kMessageFileOnFullDevice,  // FILEMESS.UTI is /dev/full
+};
+
+// PROCLAM.DAT afterwards: the previous one in place; moved aside, and still the baseline
+// of the next run; none; not even the watched directory.
+enum SnapshotLeft { kPreviousInPlace, kPreviousAside, kNoSnapshot, kNoWatchedDirectory };
+// FILEMESS.UTI afterwards: there and empty; the old messages; still a directory; not
+// read (a device).
+enum MessagesLeft { kEmptyMessages, kOldMessages, kMessagesDirectory, kMessagesNotRead };
+
+const std::string kPreviousSnapshot = CrLf({EntryLine("OLD", "TXT", "1", "3-01-91")});
+const char* const kHighCall = "COMSPEC [/C U\\UTIHIGH M.DEF HIGHNUM.TXT]\n";
+const char* const kHighAndDirCalls =
+    "COMSPEC [/C U\\UTIHIGH M.DEF HIGHNUM.TXT]\n"
+    "COMSPEC [/C DIR FILES > PROCLAM.DIR]\n";
+
+struct FailureCase {
+  const char* Name;
+  const char* Watched = "FILES";  // line 3 of PROCLAM.DEF
+  const char* Version = "2";      // line 5 of PROCLAM.DEF
+  bool LaterRun = true;  // a previous snapshot and an old FILEMESS.UTI; else a first run
+  bool Listing = true;   // the recording interpreter has a listing to give
+  const char* HighNum = "5\r\n";  // HIGHNUM.TXT; nullptr: none
+  bool NoComspec = false;         // COMSPEC empty instead of the recording interpreter
+  Obstacle Change = kNoObstacle;
+  int Error = 0;  // the exit status and the error number of the report
+  SnapshotLeft Snapshot = kPreviousInPlace;
+  MessagesLeft Messages = kEmptyMessages;
+  const char* Calls = nullptr;  // CALLS.LOG afterwards; nullptr: none
+  // The next run, given the listing, posts the one new file and puts its snapshot in
+  // place.
+  bool NextRunPostsTheNewFile = false;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.Name; }
+
+void SetUpFailure(const Workspace& ws, const FailureCase& c) {
+  ws.Write("PROCLAM.DEF", DefFile("M.DEF", "N", c.Watched, "U", c.Version));
+  if (c.LaterRun) {
+    ws.Write("FILES/PROCLAM.DAT", kPreviousSnapshot);
+    ws.Write("FILEMESS.UTI", "old messages\r\n");
+  }
+  if (c.Listing)
+    ws.Write("LISTING.FIX", ListingOf({EntryLine("NEW", "TXT", "10", "3-06-91")}));
+  if (c.HighNum != nullptr) ws.Write("HIGHNUM.TXT", c.HighNum);
+  switch (c.Change) {
+    case kNoObstacle:
+      break;
+    case kMessageFileIsDirectory:
+      std::filesystem::remove(ws.Path("FILEMESS.UTI"));
+      std::filesystem::create_directory(ws.Path("FILEMESS.UTI"));
+      break;
+    case kSnapshotReadOnly:
+      ASSERT_EQ(chmod(ws.Path("FILES/PROCLAM.DAT").c_str(), 0444), 0);
+      break;
+    case kMessageFileOnFullDevice:
+      std::filesystem::remove(ws.Path("FILEMESS.UTI"));
+      std::filesystem::create_symlink("/dev/full", ws.Path("FILEMESS.UTI"));
+      break;
+  }
 }
 
-// The test for the snapshot finds the watched directory missing: path not found,
-// before anything is listed.
-TEST(ProclamFailure, WatchedDirectoryMissing) {
-  Workspace ws = MakeWorkspace("WatchedDirectoryMissing");
-  ws.Write("PROCLAM.DEF", DefFile("M.DEF", "N", "MISSING", "U", "2"));
-  ws.Write("LISTING.FIX", ListingOf({EntryLine("NEW", "TXT", "10", "3-06-91")}));
-  EXPECT_EQ(RunRecorded(ws), 3);
-  ExpectFailureReport(ws, 3);
+void ExpectFailureLeft(const Workspace& ws, const FailureCase& c) {
+  std::string watched = c.Watched;
+  switch (c.Snapshot) {
+    case kPreviousInPlace:
+      EXPECT_EQ(ws.Read(watched + "/PROCLAM.DAT"), kPreviousSnapshot);
+      EXPECT_FALSE(ws.Exists(watched + "/.PROCLAM.OLD"));
+      break;
+    case kPreviousAside:
+      EXPECT_FALSE(ws.Exists(watched + "/PROCLAM.DAT"));
+      EXPECT_EQ(ws.Read(watched + "/.PROCLAM.OLD"), kPreviousSnapshot);
+      break;
+    case kNoSnapshot:
+      EXPECT_FALSE(ws.Exists(watched + "/PROCLAM.DAT"));
+      EXPECT_FALSE(ws.Exists(watched + "/.PROCLAM.OLD"));
+      break;
+    case kNoWatchedDirectory:
+      EXPECT_FALSE(ws.Exists(watched));
+      break;
+  }
+  switch (c.Messages) {
+    case kEmptyMessages:
+      EXPECT_TRUE(ws.Exists("FILEMESS.UTI"));
+      EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
+      break;
+    case kOldMessages:
+      EXPECT_EQ(ws.Read("FILEMESS.UTI"), "old messages\r\n");
+      break;
+    case kMessagesDirectory:
+      EXPECT_TRUE(std::filesystem::is_directory(ws.Path("FILEMESS.UTI")));
+      break;
+    case kMessagesNotRead:
+      break;
+  }
+  if (c.HighNum != nullptr)
+    EXPECT_EQ(ws.Read("HIGHNUM.TXT"), c.HighNum);
+  else
+    EXPECT_FALSE(ws.Exists("HIGHNUM.TXT"));
   EXPECT_FALSE(ws.Exists("PROCLAM.DIR"));
-  EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
-  EXPECT_FALSE(ws.Exists("MISSING"));
-  EXPECT_FALSE(ws.Exists("CALLS.LOG"));
+  if (c.Calls != nullptr)
+    EXPECT_EQ(ws.Read("CALLS.LOG"), c.Calls);
+  else
+    EXPECT_FALSE(ws.Exists("CALLS.LOG"));
 }
 
-TEST(ProclamFailure, SnapshotReadOnly) {
-  Workspace ws = MakeWorkspace("SnapshotReadOnly");
-  SetUpLaterRun(ws);
-  ws.Write("HIGHNUM.TXT", "5\r\n");
-  std::string previous = ws.Read("FILES/PROCLAM.DAT");
-  ASSERT_EQ(chmod(ws.Path("FILES/PROCLAM.DAT").c_str(), 0444), 0);
-  EXPECT_EQ(RunRecorded(ws), 5);
-  ExpectFailureReport(ws, 5);
-  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), previous);
-  EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
-  EXPECT_FALSE(ws.Exists("PROCLAM.DIR"));
-  EXPECT_EQ(ws.Read("CALLS.LOG"), "COMSPEC [/C U\\UTIHIGH M.DEF HIGHNUM.TXT]\n");
-}
+class FailedRun : public ::testing::TestWithParam<FailureCase> {};
 
-TEST(ProclamFailure, NoListingAfterSnapshotLoaded) {
-  Workspace ws = MakeWorkspace("NoListing");
-  SetUpLaterRun(ws);
-  ws.Write("HIGHNUM.TXT", "5\r\n");
-  std::string previous = ws.Read("FILES/PROCLAM.DAT");
-  std::filesystem::remove(ws.Path("LISTING.FIX"));
-  EXPECT_EQ(RunRecorded(ws), 2);
-  ExpectFailureReport(ws, 2);
-  // The previous snapshot stays the baseline, moved aside so that no listing shows it,
-  // and the next run announces what this one could not.
-  EXPECT_FALSE(ws.Exists("FILES/PROCLAM.DAT"));
-  EXPECT_EQ(ws.Read("FILES/.PROCLAM.OLD"), previous);
-  EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
+TEST_P(FailedRun, ReportStatusAndFilesLeft) {
+  const FailureCase& c = GetParam();
+  Workspace ws = MakeWorkspace(c.Name);
+  SetUpFailure(ws, c);
+  EXPECT_EQ(c.NoComspec ? RunIn(ws, FixedClockProgram(), "") : RunRecorded(ws), c.Error);
+  ExpectFailureReport(ws, c.Error);
+  ExpectFailureLeft(ws, c);
+  if (!c.NextRunPostsTheNewFile) return;
+  // What this run could not announce the next one does.
   ws.Write("LISTING.FIX", ListingOf({EntryLine("NEW", "TXT", "10", "3-06-91")}));
   std::filesystem::remove(ws.Path("CALLS.LOG"));
   EXPECT_EQ(RunRecorded(ws), 0);
@@ -382,31 +402,76 @@ TEST(ProclamFailure, NoListingAfterSnapshotLoaded) {
   EXPECT_FALSE(ws.Exists("FILES/.PROCLAM.OLD"));
 }
 
-TEST(ProclamFailure, NoComspecOnFirstRun) {
-  Workspace ws = MakeWorkspace("NoComspec");
-  ws.Write("PROCLAM.DEF", DefFile("M.DEF", "N", "FILES", "U", "2"));
-  EXPECT_EQ(RunIn(ws, FixedClockProgram(), ""), 2);
-  ExpectFailureReport(ws, 2);
-  EXPECT_FALSE(ws.Exists("FILES/PROCLAM.DAT"));
-  EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
+// HIGHNUM.TXT holds no number: it is kept as it is, and nothing is listed.
+FailureCase HighNumNotANumber(const char* name, const char* content) {
+  return {.Name = name, .HighNum = content, .Error = 106, .Calls = kHighCall};
 }
 
-TEST(ProclamFailure, FullDiskWhileWritingMessages) {
-  Workspace ws = MakeWorkspace("FullDisk");
-  SetUpLaterRun(ws);
-  ws.Write("HIGHNUM.TXT", "5\r\n");
-  std::string previous = ws.Read("FILES/PROCLAM.DAT");
-  std::filesystem::remove(ws.Path("FILEMESS.UTI"));
-  std::filesystem::create_symlink("/dev/full", ws.Path("FILEMESS.UTI"));
-  EXPECT_EQ(RunRecorded(ws), 101);
-  ExpectFailureReport(ws, 101);
-  // Nothing was imported, and the previous snapshot stays the baseline.
-  EXPECT_FALSE(ws.Exists("FILES/PROCLAM.DAT"));
-  EXPECT_EQ(ws.Read("FILES/.PROCLAM.OLD"), previous);
-  EXPECT_EQ(ws.Read("CALLS.LOG"),
-            "COMSPEC [/C U\\UTIHIGH M.DEF HIGHNUM.TXT]\n"
-            "COMSPEC [/C DIR FILES > PROCLAM.DIR]\n");
+// The version line holds no number: nothing changed, nothing called.
+FailureCase VersionNotANumber(const char* name, const char* version) {
+  return {.Name = name, .Version = version, .Error = 106, .Messages = kOldMessages};
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FailedRun,
+    ::testing::Values(
+        FailureCase{
+            .Name = "HighNumMissing", .HighNum = nullptr, .Error = 2, .Calls = kHighCall},
+        HighNumNotANumber("HighNumLetters", "abc\r\n"),
+        HighNumNotANumber("HighNumPlusAlone", "+\r\n"),
+        HighNumNotANumber("HighNumMinusAloneWithoutLineEnd", "-"),
+        HighNumNotANumber("HighNumDecimal", "2.0\r\n"),
+        HighNumNotANumber("HighNumDollarAlone", "$\r\n"),
+        HighNumNotANumber("HighNumHexWithG", "$G1\r\n"),
+        HighNumNotANumber("HighNumLetterAfterDigits", "12x\r\n"),
+        HighNumNotANumber("HighNumPast32BitTop", "2147483648\r\n"),
+        HighNumNotANumber("HighNumHexPast32Bits", "$100000000\r\n"),
+        HighNumNotANumber("HighNumSum", "1+1\r\n"),
+        HighNumNotANumber("HighNumTwoDollars", "$$1\r\n"),
+        VersionNotANumber("VersionWord", "two"),
+        VersionNotANumber("VersionDecimal", "2.0"),
+        VersionNotANumber("VersionMinusAlone", "-"),
+        VersionNotANumber("VersionLetterAfterDigit", "1x"),
+        VersionNotANumber("VersionDollarAlone", "$"),
+        FailureCase{.Name = "MessageFileNotCreatable",
+                    .Change = kMessageFileIsDirectory,
+                    .Error = 5,
+                    .Messages = kMessagesDirectory},
+        // The test for the snapshot finds the watched directory missing: path not
+        // found, before anything is listed.
+        FailureCase{.Name = "WatchedDirectoryMissing",
+                    .Watched = "MISSING",
+                    .LaterRun = false,
+                    .HighNum = nullptr,
+                    .Error = 3,
+                    .Snapshot = kNoWatchedDirectory},
+        FailureCase{.Name = "SnapshotReadOnly",
+                    .Change = kSnapshotReadOnly,
+                    .Error = 5,
+                    .Calls = kHighCall},
+        // The previous snapshot stays the baseline, moved aside so that no listing
+        // shows it, and the next run announces what this one could not.
+        FailureCase{.Name = "NoListingAfterSnapshotLoaded",
+                    .Listing = false,
+                    .Error = 2,
+                    .Snapshot = kPreviousAside,
+                    .Calls = kHighAndDirCalls,
+                    .NextRunPostsTheNewFile = true},
+        FailureCase{.Name = "NoComspecOnFirstRun",
+                    .LaterRun = false,
+                    .Listing = false,
+                    .HighNum = nullptr,
+                    .NoComspec = true,
+                    .Error = 2,
+                    .Snapshot = kNoSnapshot},
+        // Nothing was imported, and the previous snapshot stays the baseline.
+        FailureCase{.Name = "FullDiskWhileWritingMessages",
+                    .Change = kMessageFileOnFullDevice,
+                    .Error = 101,
+                    .Snapshot = kPreviousAside,
+                    .Messages = kMessagesNotRead,
+                    .Calls = kHighAndDirCalls}),
+    [](const auto& row) { return std::string(row.param.Name); });
 
 TEST(ProclamRun, NoConfigurationChangesNothing) {
   Workspace ws = MakeWorkspace("NoConfiguration");
