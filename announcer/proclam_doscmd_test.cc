@@ -40,8 +40,7 @@ void ExpectHeader(const std::vector<std::string>& message, const std::string& ke
 }
 
 TEST(ProclamDoscmd, FullCycleAnnouncesAddedResizedAndRedatedFiles) {
-  Workspace ws = ShortWorkspace();
-  RemovedAtEnd cleanup{ws.Root};
+  Workspace ws = MakeWorkspace("proclam");
   std::string watched = ws.Dir + "/FILES";
   ws.Write("PROCLAM.DEF", DefFile("MESSAGES.DEF", "Y", watched, StandinDir(), "2"));
   ws.Write("FILES/alpha.zip", "alpha");
@@ -99,8 +98,7 @@ TEST(ProclamDoscmd, FullCycleAnnouncesAddedResizedAndRedatedFiles) {
 }
 
 TEST(ProclamDoscmd, VersionOneNotRelayed) {
-  Workspace ws = ShortWorkspace();
-  RemovedAtEnd cleanup{ws.Root};
+  Workspace ws = MakeWorkspace("proclam");
   ws.Write("PROCLAM.DEF", DefFile("MESSAGES.DEF", "N", "FILES", StandinDir(), "1"));
   ASSERT_EQ(RunReal(ws), 0);
   ws.Write("FILES/NEW.TXT", "new");
@@ -117,8 +115,7 @@ TEST(ProclamDoscmd, VersionOneNotRelayed) {
 // An import program that cannot be found is a failed import: the run says so and ends
 // with status 1, and once the program is there the next run posts the file.
 TEST(ProclamDoscmd, ImportThatCannotStartIsReportedAndPostedNextTime) {
-  Workspace ws = ShortWorkspace();
-  RemovedAtEnd cleanup{ws.Root};
+  Workspace ws = MakeWorkspace("proclam");
   std::string uti = ws.Root + "/uti";
   std::filesystem::create_directory(uti);
   std::filesystem::copy_file(StandinDir() + "/UTIHIGH", uti + "/UTIHIGH");
@@ -151,8 +148,7 @@ void PrintTo(const MissingProgramCase& row, std::ostream* out) { *out << row.Nam
 class ProclamMissingProgram : public testing::TestWithParam<MissingProgramCase> {};
 
 TEST_P(ProclamMissingProgram, MessageStaysOnStandardErrorWithoutATerminal) {
-  Workspace ws = ShortWorkspace();
-  RemovedAtEnd cleanup{ws.Root};
+  Workspace ws = MakeWorkspace("proclam");
   ASSERT_NO_FATAL_FAILURE(LaterRunWithUtiProgram(ws, GetParam().Present));
   RunOptions options = RealRunOptions(ws);
   options.StderrFile = ws.Root + "/stderr.txt";
@@ -170,8 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ProclamMissingProgram,
 // Shell syntax in the configured paths reaches no shell: the watched directory's odd
 // name is listed and announced as it is, and nothing else is run.
 TEST(ProclamDoscmd, ConfiguredPathsReachNoShell) {
-  Workspace ws = ShortWorkspace();
-  RemovedAtEnd cleanup{ws.Root};
+  Workspace ws = MakeWorkspace("proclam");
   // Short enough that the snapshot's name stays within the 79 characters of a DOS name.
   std::string odd = "W;touch I1 $(touch I2) `touch I3`|touch I4&&x";
   std::filesystem::create_directory(ws.Path(odd));

@@ -242,8 +242,7 @@ TEST(ProclamScreen, FailureReportStandsAtTheCursorAfterAChildWrote) {
 // follows the run's screen (and the announcer's report) at the end, and the prompt
 // comes after it.
 TEST(ProclamScreen, MissingImportProgramsMessageStaysBelowTheScreen) {
-  Workspace ws = ShortWorkspace();
-  RemovedAtEnd cleanup{ws.Root};
+  Workspace ws = MakeWorkspace("proclam");
   ASSERT_NO_FATAL_FAILURE(LaterRunWithUtiProgram(ws, "UTIHIGH"));
   RunOptions options = RealRunOptions(ws);
   options.StdoutFile.clear();  // the announcer's report on the terminal too

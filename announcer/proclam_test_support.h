@@ -16,13 +16,6 @@
 
 namespace proclam_test {
 
-// The real programs (host clock and disk), and the test builds.
-inline std::string ProclamProgram() { return BinDir() + "/proclam"; }
-inline std::string DoscmdProgram() { return BinDir() + "/doscmd"; }
-inline std::string FixedClockProgram() { return TestBinDir() + "/proclam_fixed_clock"; }
-inline std::string StandinDir() { return TestBinDir() + "/standins"; }
-inline std::string RecordingComspec() { return StandinDir() + "/recording_comspec"; }
-
 // A listing entry line: name (8) blank extension (3) size (9) date (10), then the time.
 inline std::string EntryLine(std::string_view name, std::string_view ext,
                              std::string_view size, std::string_view date,
@@ -53,52 +46,12 @@ inline std::string ListingOf(const std::vector<std::string>& entries) {
   return CrLf(lines);
 }
 
-// A scratch working directory (Dir) with a watched directory FILES in it; standard
-// output of each run goes to a file beside Dir, so that it never shows in a listing.
-struct Workspace {
-  std::string Root;
-  std::string Dir;
-  std::string Stdout;
-
-  std::string Path(std::string_view name) const { return Dir + "/" + std::string(name); }
-  std::string Read(std::string_view name) const { return ReadFileBytes(Path(name)); }
-  void Write(std::string_view name, std::string_view bytes) const {
-    WriteFileBytes(Path(name), bytes);
-  }
-  bool Exists(std::string_view name) const {
-    std::error_code ignored;
-    return std::filesystem::exists(Path(name), ignored);
-  }
-};
-
+// A workspace with a watched directory FILES in its Dir.
 inline Workspace MakeWorkspace(std::string_view tag) {
-  Workspace ws;
-  ws.Root = MakeTempDir(tag);
-  ws.Dir = ws.Root + "/cwd";
-  ws.Stdout = ws.Root + "/stdout.txt";
-  std::filesystem::create_directories(ws.Dir + "/FILES");
+  Workspace ws = NewWorkspace(tag);
+  std::filesystem::create_directories(ws.Path("FILES"));
   return ws;
 }
-
-// A workspace under /tmp, so that the watched directory's host path and the snapshot's
-// name stay well inside the 79 characters of a DOS name wherever the build tree lies.
-// Removed by a RemovedAtEnd.
-inline Workspace ShortWorkspace(std::string_view tag = "proclam") {
-  std::string pattern = "/tmp/" + std::string(tag) + ".XXXXXX";
-  Workspace ws;
-  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp";
-  ws.Root = pattern;
-  ws.Dir = ws.Root + "/cwd";
-  ws.Stdout = ws.Root + "/stdout.txt";
-  std::filesystem::create_directories(ws.Dir + "/FILES");
-  return ws;
-}
-
-// Removes a tree at the end of a test, unreadable directories in it included.
-struct RemovedAtEnd {
-  std::string Root;
-  ~RemovedAtEnd() { RemoveTree(Root); }
-};
 
 // PROCLAM.DEF of five lines.
 inline std::string DefFile(std::string_view message_file, std::string_view relayed,

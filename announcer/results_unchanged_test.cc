@@ -27,13 +27,8 @@ using namespace common;
 
 namespace {
 
-using proclam_test::DoscmdProgram;
-using proclam_test::FixedClockProgram;
-using proclam_test::RemovedAtEnd;
+using proclam_test::MakeWorkspace;
 using proclam_test::RunIn;
-using proclam_test::ShortWorkspace;
-using proclam_test::StandinDir;
-using proclam_test::Workspace;
 
 void SetTime(const std::string& path, std::time_t mtime) {
   ASSERT_TRUE(SetMtime(path, mtime)) << path;
@@ -175,8 +170,7 @@ class ResultsUnchanged : public ::testing::TestWithParam<DirectoryCase> {};
 
 TEST_P(ResultsUnchanged, ListingsSnapshotsAndMessages) {
   const DirectoryCase& c = GetParam();
-  Workspace ws = ShortWorkspace("results");
-  RemovedAtEnd cleanup{ws.Root};
+  Workspace ws = MakeWorkspace("results");
   std::string files = ws.Path("FILES");
   MakeDirectory(files, c.Kind, c.Size);
   ws.Write("PROCLAM.DEF", CrLf({"MESSAGES.DEF", "N", "FILES", "UTI", "2"}));

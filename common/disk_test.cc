@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
 
-#include "test_dir.h"
+#include "term_harness.h"
 
 namespace common {
 
@@ -28,7 +28,7 @@ TEST(DiskFree, DriveNumbers) {
 }
 
 TEST(DiskFreeOfPath, NearestExistingAncestorCounts) {
-  std::string dir = NewTestDir();
+  std::string dir = MakeTempDir("common-test");
   ExpectClose(DiskFreeOfPath(dir), FreeOf(dir.c_str()));
   ExpectClose(DiskFreeOfPath(dir + "/not/yet/made"), FreeOf(dir.c_str()));
   EXPECT_EQ(DiskFreeOfPath(""), -1);

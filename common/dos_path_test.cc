@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "test_dir.h"
+#include "term_harness.h"
 
 namespace common {
 
@@ -40,7 +40,7 @@ TEST(ResolvePath, CutsTo79Characters) {
 }
 
 TEST(ResolvePath, MatchesComponentsIgnoringCase) {
-  std::string dir = NewTestDir();
+  std::string dir = MakeTempDir("common-test");
   mkdir((dir + "/Relay").c_str(), 0777);
   mkdir((dir + "/Relay/dwnlds").c_str(), 0777);
   WriteFileBytes(dir + "/Relay/dwnlds/Proclam.Dat", "x");
@@ -55,7 +55,7 @@ TEST(ResolvePath, MatchesComponentsIgnoringCase) {
 }
 
 TEST(ResolvePath, RelativeNamesMatchInTheCurrentDirectory) {
-  std::string dir = NewTestDir();
+  std::string dir = MakeTempDir("common-test");
   WriteFileBytes(dir + "/highnum.txt", "1");
   char old[4096];
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
@@ -79,7 +79,7 @@ class Cp437ComponentTest : public testing::TestWithParam<Cp437Case> {};
 
 TEST_P(Cp437ComponentTest, MatchesTheHostNameShowingTheSameText) {
   const Cp437Case& c = GetParam();
-  std::string dir = NewTestDir();
+  std::string dir = MakeTempDir("common-test");
   for (const std::string& name : c.Host) WriteFileBytes(dir + "/" + name, "x");
   EXPECT_EQ(ResolvePath(dir + "\\" + c.Dos), dir + "/" + c.Found);
 }
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Cp437Case>& row) { return row.param.Label; });
 
 TEST(ResolvePath, Cp437DirectoriesOnTheWay) {
-  std::string dir = NewTestDir();
+  std::string dir = MakeTempDir("common-test");
   mkdir((dir + "/dateien").c_str(), 0777);
   mkdir((dir + "/dateien/übersicht").c_str(), 0777);
   WriteFileBytes(dir + "/dateien/übersicht/Liste.txt", "x");

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "test_dir.h"
+#include "term_harness.h"
 
 namespace common {
 
@@ -17,7 +17,7 @@ namespace {
 class RunCommandTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir = NewTestDir();
+    dir = MakeTempDir("common-test");
     // Deep enough that the interpreter's path is longer than a DOS name may be.
     deep = dir + "/" + std::string(60, 'd') + "/" + std::string(30, 'e');
     ASSERT_EQ(system(("mkdir -p '" + deep + "'").c_str()), 0);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "test_dir.h"
+#include "term_harness.h"
 #include "text_file.h"
 
 namespace common {
@@ -44,7 +44,7 @@ struct ErrorCase {
 class FailureRuleTest : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(FailureRuleTest, ReportsAndExitsWithTheNumber) {
-  std::string dir = NewTestDir();
+  std::string dir = MakeTempDir("common-test");
   ChildResult r = FailInChild(GetParam().Error, dir);
   EXPECT_EQ(r.Status, GetParam().Error);
   EXPECT_TRUE(IsFailureReport(r.Stdout, GetParam().Error)) << r.Stdout;

@@ -11,7 +11,7 @@
 
 #include "console.h"
 #include "runtime_error.h"
-#include "test_dir.h"
+#include "term_harness.h"
 
 namespace common {
 
@@ -19,7 +19,7 @@ namespace {
 
 class TextFileTest : public testing::Test {
  protected:
-  void SetUp() override { dir = NewTestDir(); }
+  void SetUp() override { dir = MakeTempDir("common-test"); }
   std::string Path(const char* name) const { return dir + "/" + name; }
 
   // Every line ReadLine gives until the end, and whether the end came after them.
@@ -228,7 +228,7 @@ namespace {
 // A file that grows past the file size limit is a failed write with 101, reported by
 // the failure rule, not a program killed by a signal.
 TEST(TextFileLimits, FileSizeLimitIsADiskWriteError) {
-  std::string dir = NewTestDir();
+  std::string dir = MakeTempDir("common-test");
   pid_t pid = fork();
   if (pid == 0) {
     FILE* f = freopen((dir + "/stdout").c_str(), "w", stdout);

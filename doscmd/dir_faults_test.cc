@@ -25,7 +25,7 @@ bool EndsWithSummary(const std::string& text) {
 // A directory W of files A0000.TXT ... and an empty OUT: OUT exists with its exact name,
 // so no directory is read to find it.
 std::string FilledDir(int files) {
-  std::string dir = NewTestDir();
+  std::string dir = MakeTempDir("doscmd-test");
   EXPECT_EQ(mkdir((dir + "/W").c_str(), 0755), 0);
   for (int i = 0; i < files; ++i) {
     std::string name = std::to_string(10000 + i).substr(1);
@@ -35,7 +35,7 @@ std::string FilledDir(int files) {
   return dir;
 }
 
-RunResult RunWithFault(const std::string& dir, const fault_test::Fault& fault) {
+RunOutput RunWithFault(const std::string& dir, const fault_test::Fault& fault) {
   std::vector<std::string> env = fault_test::FaultEnv(fault);
   env.push_back("TZ=UTC");
   return RunDoscmd({"/C DIR W > OUT"}, dir, env);
@@ -48,11 +48,11 @@ TEST(DirFaults, AReadFailingPartWayLeavesTheEntriesReadBeforeAndNoSummary) {
   fault.Op = "readdir";
   fault.Errno = "EIO";
   fault.After = 4;  // of the 7 entries with "." and ".."
-  RunResult r = RunWithFault(dir, fault);
+  RunOutput r = RunWithFault(dir, fault);
   EXPECT_EQ(r.Status, 1);
-  EXPECT_EQ(r.Err, "Error reading directory\r\n");
+  EXPECT_EQ(r.Stderr, "Error reading directory\r\n");
   std::string out = ReadFileBytes(dir + "/OUT");
-  std::vector<std::string> lines = ListingLines(out);
+  std::vector<std::string> lines = SplitCrLf(out);
   ASSERT_FALSE(lines.empty());
   int files = 0;
   for (const std::string& line : lines)
@@ -81,7 +81,7 @@ class DirDiskFull : public testing::TestWithParam<DiskFullCase> {};
 TEST_P(DirDiskFull, TheListingIsCutBeforeItsSummaryEndsAndTheRunFails) {
   const DiskFullCase& c = GetParam();
   std::string dir = FilledDir(c.Files);
-  RunResult whole = RunDoscmd({"/C DIR W > OUT"}, dir, {"TZ=UTC"});
+  RunOutput whole = RunDoscmd({"/C DIR W > OUT"}, dir, {"TZ=UTC"});
   ASSERT_EQ(whole.Status, 0);
   std::string listing = ReadFileBytes(dir + "/OUT");
   ASSERT_TRUE(EndsWithSummary(listing));
@@ -90,9 +90,9 @@ TEST_P(DirDiskFull, TheListingIsCutBeforeItsSummaryEndsAndTheRunFails) {
   fault.Op = "write";
   fault.Errno = std::to_string(c.Errno);
   fault.After = c.Fit < 0 ? static_cast<long long>(listing.size()) + c.Fit : c.Fit;
-  RunResult r = RunWithFault(dir, fault);
+  RunOutput r = RunWithFault(dir, fault);
   EXPECT_EQ(r.Status, 1);
-  EXPECT_EQ(r.Err, std::string(c.Complaint) + "\r\n");
+  EXPECT_EQ(r.Stderr, std::string(c.Complaint) + "\r\n");
   std::string out = ReadFileBytes(dir + "/OUT");
   // The bytes that fit, the free space aside (the disk is shared).
   std::size_t fit = static_cast<std::size_t>(fault.After);

@@ -79,7 +79,7 @@ std::string ColumnProblem(const std::string& line) {
 
 // Every byte but the CR LF line ends must be one a listing line may hold.
 std::string ForbiddenByte(const std::string& listing) {
-  for (const std::string& line : ListingLines(listing)) {
+  for (const std::string& line : SplitCrLf(listing)) {
     for (unsigned char b : line) {
       if (b < 0x20 || b == 0x7F || b == 0xFF) return line;
     }
@@ -92,7 +92,7 @@ class DirListingTest : public testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    base_ = NewTestDir();
+    base_ = MakeTempDir("doscmd-test");
     ASSERT_FALSE(base_.empty());
     dir_ = base_ + "/dwnlds";
     ASSERT_EQ(mkdir(dir_.c_str(), 0755), 0);
@@ -116,7 +116,7 @@ class DirListingTest : public testing::Test {
   // The entry lines: everything after the header and the "." and ".." lines, up to
   // the summary.
   std::vector<std::string> Entries(const std::string& listing) {
-    std::vector<std::string> lines = ListingLines(listing);
+    std::vector<std::string> lines = SplitCrLf(listing);
     EXPECT_GE(lines.size(), 7u);
     if (lines.size() < 7) return {};
     return std::vector<std::string>(lines.begin() + 6, lines.end() - 1);
@@ -183,7 +183,7 @@ TEST_F(DirListingTest, ListsKnownFilesWithExactBytes) {
 }
 
 TEST_F(DirListingTest, EmptyDirectoryHasDotEntriesAndZeroFiles) {
-  std::vector<std::string> lines = ListingLines(List());
+  std::vector<std::string> lines = SplitCrLf(List());
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0], "");
   EXPECT_EQ(lines[3], "");
@@ -195,7 +195,7 @@ TEST_F(DirListingTest, EmptyDirectoryHasDotEntriesAndZeroFiles) {
 TEST_F(DirListingTest, RootHasNoDotEntries) {
   std::string out;
   ASSERT_EQ(ListDirectory("/", out), 0);
-  std::vector<std::string> lines = ListingLines(out);
+  std::vector<std::string> lines = SplitCrLf(out);
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(lines[2], " Directory of /");
   EXPECT_NE(lines[4].substr(0, 1), ".");
@@ -224,7 +224,7 @@ TEST_F(DirListingTest, DosPathFindsTheDirectoryIgnoringCase) {
   ASSERT_EQ(ListDirectory(dos, from_dos), 0);
   ASSERT_EQ(ListDirectory(dir_, from_host), 0);
   EXPECT_EQ(Entries(from_dos), Entries(from_host));
-  EXPECT_EQ(ListingLines(from_dos)[2], " Directory of " + dir_);
+  EXPECT_EQ(SplitCrLf(from_dos)[2], " Directory of " + dir_);
 }
 
 TEST_F(DirListingTest, HiddenOddAndDanglingEntriesAreSkippedAndLinksFollowed) {
@@ -243,7 +243,7 @@ TEST_F(DirListingTest, HiddenOddAndDanglingEntriesAreSkippedAndLinksFollowed) {
   EXPECT_EQ(entries[1], "FILELINK         4321  12-31-99  11:59p");
   EXPECT_EQ(entries[2].substr(0, 21), "SUBDIR          <DIR>");
   EXPECT_EQ(entries[3], "TARGET           4321  12-31-99  11:59p");
-  EXPECT_EQ(ListingLines(List()).back().substr(0, 18), "        2 File(s) ");
+  EXPECT_EQ(SplitCrLf(List()).back().substr(0, 18), "        2 File(s) ");
 }
 
 struct HostileCase {
@@ -258,7 +258,7 @@ TEST_P(HostileNameTest, MakesExactlyOneCleanLine) {
   const std::string& name = GetParam().Name;
   MakeFile(name, 1, Utc(1991, 3, 5, 10, 15));
   std::string listing = List();
-  std::vector<std::string> lines = ListingLines(listing);
+  std::vector<std::string> lines = SplitCrLf(listing);
   ASSERT_EQ(lines.size(), 8u) << listing;
   EXPECT_EQ(listing.substr(listing.size() - 2), "\r\n");
   EXPECT_EQ(ForbiddenByte(listing), "");
@@ -300,7 +300,7 @@ TEST_F(DirListingTest, EveryLineKeepsItsColumnsAndNoForbiddenByte) {
 
   std::string listing = List();
   EXPECT_EQ(ForbiddenByte(listing), "");
-  std::vector<std::string> lines = ListingLines(listing);
+  std::vector<std::string> lines = SplitCrLf(listing);
   ASSERT_EQ(lines.size(), 16u);
   EXPECT_EQ(lines[0], "");
   for (std::size_t i : {1, 2}) EXPECT_EQ(lines[i][0], ' ');

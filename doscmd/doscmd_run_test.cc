@@ -9,7 +9,7 @@ namespace {
 class DoscmdRunTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = NewTestDir();
+    dir_ = MakeTempDir("doscmd-test");
     ASSERT_FALSE(dir_.empty());
     bin_ = dir_ + "/bin";
     ASSERT_EQ(mkdir(bin_.c_str(), 0755), 0);
@@ -23,7 +23,7 @@ class DoscmdRunTest : public testing::Test {
     ASSERT_EQ(chmod(path.c_str(), 0755), 0);
   }
 
-  RunResult Run(const std::string& tail, std::vector<std::string> env = {}) {
+  RunOutput Run(const std::string& tail, std::vector<std::string> env = {}) {
     env.push_back("TZ=UTC");
     return RunDoscmd({tail}, dir_, env);
   }
@@ -32,7 +32,7 @@ class DoscmdRunTest : public testing::Test {
 };
 
 TEST_F(DoscmdRunTest, ShellCharactersInArgumentsStartNothing) {
-  RunResult r = Run("/C /bin/echo a;touch b > OUT");
+  RunOutput r = Run("/C /bin/echo a;touch b > OUT");
   EXPECT_EQ(r.Status, 0);
   EXPECT_EQ(ReadFileBytes(dir_ + "/OUT"), "a;touch b\n");
   EXPECT_FALSE(Exists(dir_ + "/b"));
@@ -47,9 +47,9 @@ class ArgumentsTest : public DoscmdRunTest,
                       public testing::WithParamInterface<ArgumentsCase> {};
 
 TEST_P(ArgumentsTest, WordsArePassedUnchanged) {
-  RunResult r = Run("/C " + bin_ + "/args" + GetParam().Tail);
-  EXPECT_EQ(r.Status, 0) << r.Err;
-  EXPECT_EQ(r.Out, GetParam().Out);
+  RunOutput r = Run("/C " + bin_ + "/args" + GetParam().Tail);
+  EXPECT_EQ(r.Status, 0) << r.Stderr;
+  EXPECT_EQ(r.Stdout, GetParam().Out);
   for (const char* made : {"x", "y", "z", "w", "q"}) {
     EXPECT_FALSE(Exists(dir_ + "/" + made)) << made;
   }
@@ -76,9 +76,9 @@ class RedirectTest : public DoscmdRunTest,
 
 TEST_P(RedirectTest, OutputGoesToTheFileWithOrWithoutBlanks) {
   WriteFileBytes(dir_ + "/" + GetParam().File, "old content that must go away\n");
-  RunResult r = Run("/C " + bin_ + "/args hi" + GetParam().Tail);
-  EXPECT_EQ(r.Status, 0) << r.Err;
-  EXPECT_EQ(r.Out, "");
+  RunOutput r = Run("/C " + bin_ + "/args hi" + GetParam().Tail);
+  EXPECT_EQ(r.Status, 0) << r.Stderr;
+  EXPECT_EQ(r.Stdout, "");
   EXPECT_EQ(ReadFileBytes(dir_ + "/" + GetParam().File), "[hi]\n");
 }
 
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, RedirectTest,
 
 TEST_F(DoscmdRunTest, RedirectionNameIsResolvedIgnoringCase) {
   WriteFileBytes(dir_ + "/proclam.dir", "old\n");
-  RunResult r = Run("/C " + bin_ + "/args x > PROCLAM.DIR");
+  RunOutput r = Run("/C " + bin_ + "/args x > PROCLAM.DIR");
   EXPECT_EQ(r.Status, 0);
   EXPECT_EQ(ReadFileBytes(dir_ + "/proclam.dir"), "[x]\n");
   EXPECT_FALSE(Exists(dir_ + "/PROCLAM.DIR"));
@@ -100,16 +100,16 @@ TEST_F(DoscmdRunTest, RedirectionNameIsResolvedIgnoringCase) {
 TEST_F(DoscmdRunTest, ReadOnlyTargetIsRefused) {
   WriteFileBytes(dir_ + "/RO", "keep\n");
   ASSERT_EQ(chmod((dir_ + "/RO").c_str(), 0444), 0);
-  RunResult r = Run("/C " + bin_ + "/args x > RO");
+  RunOutput r = Run("/C " + bin_ + "/args x > RO");
   EXPECT_EQ(r.Status, 1);
-  EXPECT_EQ(r.Err, "Access denied\r\n");
+  EXPECT_EQ(r.Stderr, "Access denied\r\n");
   EXPECT_EQ(ReadFileBytes(dir_ + "/RO"), "keep\n");
 }
 
 TEST_F(DoscmdRunTest, BareNameIsFoundInPathIgnoringCase) {
-  RunResult r = Run("/C ARGS one", {"PATH=/nonexistent::" + bin_});
-  EXPECT_EQ(r.Status, 0) << r.Err;
-  EXPECT_EQ(r.Out, "[one]\n");
+  RunOutput r = Run("/C ARGS one", {"PATH=/nonexistent::" + bin_});
+  EXPECT_EQ(r.Status, 0) << r.Stderr;
+  EXPECT_EQ(r.Stdout, "[one]\n");
 }
 
 // The name as written anywhere in PATH wins over a name that only equals it ignoring
@@ -119,12 +119,12 @@ TEST_F(DoscmdRunTest, ExactNameLaterInPathWinsOverACaseVariantBeforeIt) {
   ASSERT_EQ(mkdir(system.c_str(), 0755), 0);
   MakeScript(system + "/reset", "echo system reset\n");
   MakeScript(bin_ + "/RESET", "echo uti reset\n");
-  RunResult r = Run("/C RESET", {"PATH=" + system + ":" + bin_});
-  EXPECT_EQ(r.Status, 0) << r.Err;
-  EXPECT_EQ(r.Out, "uti reset\n");
+  RunOutput r = Run("/C RESET", {"PATH=" + system + ":" + bin_});
+  EXPECT_EQ(r.Status, 0) << r.Stderr;
+  EXPECT_EQ(r.Stdout, "uti reset\n");
   // Without an exact name anywhere the case variant is still found.
-  RunResult lower = Run("/C Reset", {"PATH=" + system + ":" + bin_});
-  EXPECT_EQ(lower.Out, "system reset\n");
+  RunOutput lower = Run("/C Reset", {"PATH=" + system + ":" + bin_});
+  EXPECT_EQ(lower.Stdout, "system reset\n");
 }
 
 TEST_F(DoscmdRunTest, DosPathNamesTheProgram) {
@@ -132,9 +132,9 @@ TEST_F(DoscmdRunTest, DosPathNamesTheProgram) {
   for (char& c : dos) {
     if (c == '/') c = '\\';
   }
-  RunResult r = Run("/C " + dos + " x");
-  EXPECT_EQ(r.Status, 0) << r.Err;
-  EXPECT_EQ(r.Out, "[x]\n");
+  RunOutput r = Run("/C " + dos + " x");
+  EXPECT_EQ(r.Status, 0) << r.Stderr;
+  EXPECT_EQ(r.Stdout, "[x]\n");
 }
 
 struct NotFoundCase {
@@ -157,10 +157,10 @@ class NotFoundTest : public DoscmdRunTest,
 };
 
 TEST_P(NotFoundTest, SaysBadCommandAndStatusIsOne) {
-  RunResult r = Run(GetParam().Tail, {"PATH=" + bin_});
+  RunOutput r = Run(GetParam().Tail, {"PATH=" + bin_});
   EXPECT_EQ(r.Status, 1);
-  EXPECT_EQ(r.Err, "Bad command or file name\r\n");
-  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(r.Stderr, "Bad command or file name\r\n");
+  EXPECT_EQ(r.Stdout, "");
   EXPECT_FALSE(Exists(dir_ + "/ran"));
 }
 
@@ -175,10 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<NotFoundCase>& row) { return row.param.Label; });
 
 TEST_F(DoscmdRunTest, MissingProgramStillCreatesTheRedirectionFile) {
-  RunResult r = Run("/C nosuchprogram > OUT", {"PATH=" + bin_});
+  RunOutput r = Run("/C nosuchprogram > OUT", {"PATH=" + bin_});
   EXPECT_EQ(r.Status, 1);
   EXPECT_TRUE(Exists(dir_ + "/OUT"));
-  EXPECT_EQ(r.Err, "Bad command or file name\r\n");
+  EXPECT_EQ(r.Stderr, "Bad command or file name\r\n");
 }
 
 TEST_F(DoscmdRunTest, StatusIsTheProgramsOwn) {
@@ -189,15 +189,15 @@ TEST_F(DoscmdRunTest, StatusIsTheProgramsOwn) {
 }
 
 TEST_F(DoscmdRunTest, TailWithoutSwitchRunsNothing) {
-  RunResult r = Run(bin_ + "/args x > OUT");
+  RunOutput r = Run(bin_ + "/args x > OUT");
   EXPECT_EQ(r.Status, 1);
-  EXPECT_NE(r.Err.find("usage"), std::string::npos);
-  EXPECT_EQ(r.Out, "");
+  EXPECT_NE(r.Stderr.find("usage"), std::string::npos);
+  EXPECT_EQ(r.Stdout, "");
   EXPECT_FALSE(Exists(dir_ + "/OUT"));
 }
 
 TEST_F(DoscmdRunTest, SeveralArgumentsAreJoinedIntoOneTail) {
-  RunResult r = RunDoscmd({"/C", bin_ + "/args", "a", ">", "OUT"}, dir_);
+  RunOutput r = RunDoscmd({"/C", bin_ + "/args", "a", ">", "OUT"}, dir_);
   EXPECT_EQ(r.Status, 0);
   EXPECT_EQ(ReadFileBytes(dir_ + "/OUT"), "[a]\n");
 }
@@ -207,9 +207,9 @@ TEST_F(DoscmdRunTest, DirListsIntoTheRedirectionFile) {
   ASSERT_EQ(mkdir(watched.c_str(), 0755), 0);
   WriteFileBytes(watched + "/alpha.zip", "12345");
   ASSERT_TRUE(SetMtime(watched + "/alpha.zip", Utc(1991, 3, 5, 10, 15)));
-  RunResult r = Run("/c dir " + watched + " > PROCLAM.DIR");
-  EXPECT_EQ(r.Status, 0) << r.Err;
-  std::vector<std::string> lines = ListingLines(ReadFileBytes(dir_ + "/PROCLAM.DIR"));
+  RunOutput r = Run("/c dir " + watched + " > PROCLAM.DIR");
+  EXPECT_EQ(r.Status, 0) << r.Stderr;
+  std::vector<std::string> lines = SplitCrLf(ReadFileBytes(dir_ + "/PROCLAM.DIR"));
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[2], " Directory of " + watched);
   EXPECT_EQ(lines[6], "ALPHA    ZIP        5   3-05-91  10:15a");
@@ -224,16 +224,16 @@ TEST_F(DoscmdRunTest, DirPathKeepsABlankAtItsEnd) {
   WriteFileBytes(dir_ + "/w /blank.txt", "12");
   WriteFileBytes(dir_ + "/w/plain.txt", "123");
   for (const std::string& filer_path : {dir_ + "/w ", std::string("w ")}) {
-    RunResult r = Run("/C DIR " + filer_path + " > PROCLAM.DIR");
-    EXPECT_EQ(r.Status, 0) << r.Err;
-    std::vector<std::string> lines = ListingLines(ReadFileBytes(dir_ + "/PROCLAM.DIR"));
+    RunOutput r = Run("/C DIR " + filer_path + " > PROCLAM.DIR");
+    EXPECT_EQ(r.Status, 0) << r.Stderr;
+    std::vector<std::string> lines = SplitCrLf(ReadFileBytes(dir_ + "/PROCLAM.DIR"));
     ASSERT_EQ(lines.size(), 8u) << filer_path;
     EXPECT_EQ(lines[2], " Directory of " + dir_ + "/w ");
     EXPECT_EQ(lines[6].substr(0, 21), "BLANK    TXT        2") << filer_path;
   }
-  RunResult r = Run("/C DIR " + dir_ + "/w > PROCLAM.DIR");
-  EXPECT_EQ(r.Status, 0) << r.Err;
-  std::vector<std::string> lines = ListingLines(ReadFileBytes(dir_ + "/PROCLAM.DIR"));
+  RunOutput r = Run("/C DIR " + dir_ + "/w > PROCLAM.DIR");
+  EXPECT_EQ(r.Status, 0) << r.Stderr;
+  std::vector<std::string> lines = SplitCrLf(ReadFileBytes(dir_ + "/PROCLAM.DIR"));
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[2], " Directory of " + dir_ + "/w");
   EXPECT_EQ(lines[6].substr(0, 21), "PLAIN    TXT        3");
@@ -241,7 +241,7 @@ TEST_F(DoscmdRunTest, DirPathKeepsABlankAtItsEnd) {
 
 TEST_F(DoscmdRunTest, DirOfCurrentDirectoryWithoutPath) {
   WriteFileBytes(dir_ + "/file.txt", "x");
-  RunResult r = Run("/C DIR>OUT");
+  RunOutput r = Run("/C DIR>OUT");
   EXPECT_EQ(r.Status, 0);
   std::string listing = ReadFileBytes(dir_ + "/OUT");
   EXPECT_NE(listing.find("\r\n Directory of " + dir_ + "\r\n"), std::string::npos);
@@ -250,7 +250,7 @@ TEST_F(DoscmdRunTest, DirOfCurrentDirectoryWithoutPath) {
 }
 
 TEST_F(DoscmdRunTest, DirOfMissingDirectoryStillWritesTheListing) {
-  RunResult r = Run("/C DIR " + dir_ + "/missing > OUT");
+  RunOutput r = Run("/C DIR " + dir_ + "/missing > OUT");
   EXPECT_EQ(r.Status, 1);
   EXPECT_EQ(ReadFileBytes(dir_ + "/OUT"),
             "\r\n Volume in drive C has no label\r\n Directory of " + dir_ +
@@ -272,7 +272,7 @@ TEST_F(DoscmdRunTest, ListingIsUtf8OnlyAtATerminal) {
                      "bersicht_caf\xC3\xA9.txt",
                  "x");
   RunOptions options;
-  options.Argv = {BinDir() + "/doscmd", "/C", "DIR", listed};
+  options.Argv = {DoscmdProgram(), "/C", "DIR", listed};
   options.Env = {"LC_ALL=C.UTF-8"};
   TermSession session;
   ASSERT_TRUE(StartInTerminal(session, options));
@@ -284,8 +284,8 @@ TEST_F(DoscmdRunTest, ListingIsUtf8OnlyAtATerminal) {
   std::string cp437 =
       "  \x9A"
       "bersicht_caf\x82.txt\r\n";
-  RunResult piped = Run("/C DIR " + listed);
-  EXPECT_NE(piped.Out.find(cp437), std::string::npos) << piped.Out;
+  RunOutput piped = Run("/C DIR " + listed);
+  EXPECT_NE(piped.Stdout.find(cp437), std::string::npos) << piped.Stdout;
   EXPECT_EQ(Run("/C DIR " + listed + " > OUT").Status, 0);
   EXPECT_NE(ReadFileBytes(dir_ + "/OUT").find(cp437), std::string::npos);
 }

@@ -24,8 +24,8 @@ TEST(Cp437Paths, ConfiguredPathsFindTheHostsUtf8Names) {
   std::string uti = ws.Path("programme/für-uti");
   for (const std::string& d : {area, watched, uti})
     std::filesystem::create_directories(d);
-  std::filesystem::create_symlink(MsgHigh(), uti + "/UTIHIGH");
-  std::filesystem::create_symlink(MsgImport(), uti + "/UTIIMPRT");
+  std::filesystem::create_symlink(MsgHighProgram(), uti + "/UTIHIGH");
+  std::filesystem::create_symlink(MsgImportProgram(), uti + "/UTIIMPRT");
   WriteFileBytes(watched + "/ALPHA.ZIP", "ALPHA archive\n");
   // PROCLAM.DEF holds them in code page 437 and in capitals: Ä 0x8E, Ü 0x9A.
   const std::string filer =
@@ -49,7 +49,7 @@ TEST(Cp437Paths, ConfiguredPathsFindTheHostsUtf8Names) {
   ASSERT_EQ(announced.size(), 1u);
   EXPECT_EQ(announced[0][2], "NEW      TXT");
   EXPECT_EQ(announced[0][9], "There is a NEW File in the " + filer + " Directory");
-  EXPECT_EQ(Names(area), (std::vector<std::string>{"2.msg"}));
+  EXPECT_EQ(NamesIn(area), (std::vector<std::string>{"2.msg"}));
   // Nothing was made under a code page 437 name beside the host's.
   std::string text;
   for (const auto& e : std::filesystem::recursive_directory_iterator(ws.Dir))

@@ -86,7 +86,7 @@ inline std::vector<PacketMessage> PacketMessages(std::string_view bytes) {
 // Every message of the packets in dir, the packets taken in name order.
 inline std::vector<PacketMessage> ExportedMessages(const std::string& dir) {
   std::vector<PacketMessage> all;
-  for (const std::string& name : Names(dir)) {
+  for (const std::string& name : NamesIn(dir)) {
     if (name.size() < 4 || name.substr(name.size() - 4) != ".pkt") continue;
     for (PacketMessage& m : PacketMessages(ReadFileBytes(dir + "/" + name)))
       all.push_back(m);

@@ -43,7 +43,7 @@ class CrashmailTest : public testing::Test {
   // Runs a crashmail program with arguments in the scratch directory, HOME there too.
   void Crashmail(const std::string& program, std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), program);
-    Outcome run = RunProgram(arguments, root_, 0, {"HOME=" + root_, "CMCONFIGFILE"});
+    RunOutput run = RunProgram(arguments, root_, 0, {"HOME=" + root_, "CMCONFIGFILE"});
     ASSERT_EQ(run.Status, 0) << run.Stdout << run.Stderr;
     EXPECT_EQ(Complaints(ReadFileBytes(root_ + "/crashmail.log")), "");
   }
@@ -74,7 +74,7 @@ TEST_F(CrashmailTest, ExportsExactlyTheNewMessagesAndTossesAfterTheHighest) {
 
   auto announced = RunAnnouncerCycle(ws_, "msgarea");
   ASSERT_EQ(announced.size(), 3u);
-  EXPECT_EQ(Names(area_),
+  EXPECT_EQ(NamesIn(area_),
             (std::vector<std::string>{"1.msg", "2.msg", "3.msg", "4.msg", "5.msg"}));
 
   Scan();
@@ -109,7 +109,7 @@ TEST_F(CrashmailTest, ExportsExactlyTheNewMessagesAndTossesAfterTheHighest) {
   ASSERT_TRUE(DecodeMessage(ReadFileBytes(area_ + "/6.msg"), tossed));
   EXPECT_EQ(tossed.From, "Far Sysop");
   EXPECT_EQ(tossed.Subject, "Thanks");
-  Outcome high = RunProgram({MsgHigh(), "MSGAREA", "HIGHNUM.TXT"}, ws_.Dir);
+  RunOutput high = RunProgram({MsgHighProgram(), "MSGAREA", "HIGHNUM.TXT"}, ws_.Dir);
   EXPECT_EQ(high.Status, 0) << high.Stderr;
   EXPECT_EQ(ReadFileBytes(ws_.Path("HIGHNUM.TXT")), "6\r\n");
 

@@ -15,9 +15,8 @@ using namespace msgbase_test;
 TEST(Demo, EndsWithTheAnnouncementsInTheMessageArea) {
   std::string dir = MakeTempDir("msgbase-demo");
   std::string build = std::filesystem::path(BinDir()).parent_path().string();
-  Outcome run = RunProgram(
-      {"/bin/bash", std::string(kSourceDir) + "/docs/demo.sh", dir + "/demo", build},
-      dir);
+  RunOutput run =
+      RunProgram({"/bin/bash", SourceDir() + "/docs/demo.sh", dir + "/demo", build}, dir);
   ASSERT_EQ(run.Status, 0) << run.Stdout << run.Stderr;
   std::string area = dir + "/demo/MSGAREA";
   for (const char* name : {"2.msg", "3.msg", "4.msg", "5.msg", "6.msg"})

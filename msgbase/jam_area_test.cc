@@ -55,7 +55,7 @@ TEST_F(JamTest, PostsEveryFieldAndKludgeAsALocalMessage) {
   summer.Date = "07/07/91";
   summer.Privacy = "PUBLIC";
   summer.Body = {"\x82t\xE9 \xB3\xDB", ""};
-  Outcome run = Import({ImportMessage{}, summer}, {"FTN_ADDRESS=2:200/1"});
+  RunOutput run = Import({ImportMessage{}, summer}, {"FTN_ADDRESS=2:200/1"});
   ASSERT_EQ(run.Status, 0) << run.Stderr;
   EXPECT_EQ(run.Stderr, "");
   ASSERT_EQ(jam_check::CheckJamArea(base_), "");
@@ -97,14 +97,14 @@ TEST_F(JamTest, PostsEveryFieldAndKludgeAsALocalMessage) {
   std::string jhr = ReadFileBytes(base_ + ".jhr");
   EXPECT_EQ(jam_check::Le32(jhr, 8), 1u);
   EXPECT_EQ(jam_check::Le32(jhr, 12), 2u);
-  Outcome high = RunProgram({MsgHigh(), "FILES", "HIGHNUM.TXT"}, ws_.Dir);
+  RunOutput high = RunProgram({MsgHighProgram(), "FILES", "HIGHNUM.TXT"}, ws_.Dir);
   EXPECT_EQ(high.Status, 0) << high.Stderr;
   EXPECT_EQ(ReadFileBytes(ws_.Path("HIGHNUM.TXT")), "2\r\n");
 }
 
 TEST_F(JamTest, WithoutAnAddressPostsNoMsgId) {
   CreateArea();
-  Outcome run = Import({ImportMessage{}}, {"FTN_ADDRESS"});
+  RunOutput run = Import({ImportMessage{}}, {"FTN_ADDRESS"});
   ASSERT_EQ(run.Status, 0) << run.Stderr;
   std::vector<jam_check::Message> messages = jam_check::ReadMessages(base_);
   ASSERT_EQ(messages.size(), 1u);
@@ -139,26 +139,26 @@ TEST_F(JamTest, TheAreaIsFoundIgnoringCaseAndNumbersGoOnFromTheBaseNumber) {
   ASSERT_EQ(Import({ImportMessage{}}).Status, 0);
   std::string jdx = ReadFileBytes(base_ + ".jdx") + std::string(8, '\xff');
   WriteFileBytes(base_ + ".jdx", jdx);
-  Outcome run = Import({ImportMessage{}});
+  RunOutput run = Import({ImportMessage{}});
   ASSERT_EQ(run.Status, 0) << run.Stderr;
   std::vector<jam_check::Message> messages = jam_check::ReadMessages(base_);
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[1].Number, 102u);
-  Outcome high =
-      RunProgram({MsgHigh(), "C:" + ws_.Dir + "/files", "HIGHNUM.TXT"}, ws_.Dir);
+  RunOutput high =
+      RunProgram({MsgHighProgram(), "C:" + ws_.Dir + "/files", "HIGHNUM.TXT"}, ws_.Dir);
   EXPECT_EQ(high.Status, 0) << high.Stderr;
   EXPECT_EQ(ReadFileBytes(ws_.Path("HIGHNUM.TXT")), "102\r\n");
 }
 
 TEST_F(JamTest, AnEmptyAreaIsNumberZeroAndANewAreaHasItsFourFiles) {
   CreateArea();
-  EXPECT_EQ(Names(ws_.Dir), (std::vector<std::string>{"AREA", "files.jdt", "files.jdx",
-                                                      "files.jhr", "files.jlr"}));
+  EXPECT_EQ(NamesIn(ws_.Dir), (std::vector<std::string>{"AREA", "files.jdt", "files.jdx",
+                                                        "files.jhr", "files.jlr"}));
   std::string jhr = ReadFileBytes(base_ + ".jhr");
   ASSERT_EQ(jhr.size(), 1024u);
   EXPECT_EQ(jam_check::Le32(jhr, 16), 0xffffffffu);  // no password
   EXPECT_EQ(jam_check::Le32(jhr, 20), 1u);           // base number
-  Outcome high = RunProgram({MsgHigh(), "files", "HIGHNUM.TXT"}, ws_.Dir);
+  RunOutput high = RunProgram({MsgHighProgram(), "files", "HIGHNUM.TXT"}, ws_.Dir);
   EXPECT_EQ(high.Status, 0) << high.Stderr;
   EXPECT_EQ(ReadFileBytes(ws_.Path("HIGHNUM.TXT")), "0\r\n");
 }
@@ -178,14 +178,14 @@ TEST_P(JamRefusedTest, ChangesNothing) {
   CreateArea();
   std::filesystem::create_directories(ws_.Path("MSGAREA"));
   WriteFileBytes(ws_.Path("FILEMESS.UTI"), ImportText({ImportMessage{}}));
-  std::vector<std::string> before = Names(ws_.Dir);
+  std::vector<std::string> before = NamesIn(ws_.Dir);
   std::string bytes = AreaBytes();
   std::vector<std::string> argv = GetParam().Argv;
-  argv.insert(argv.begin(), MsgImport());
-  Outcome run = RunProgram(argv, ws_.Dir);
+  argv.insert(argv.begin(), MsgImportProgram());
+  RunOutput run = RunProgram(argv, ws_.Dir);
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Stderr, GetParam().Stderr);
-  EXPECT_EQ(Names(ws_.Dir), before);
+  EXPECT_EQ(NamesIn(ws_.Dir), before);
   EXPECT_EQ(AreaBytes(), bytes);
 }
 
@@ -210,20 +210,20 @@ TEST_F(JamTest, ALockedAreaIsWaitedForThenLeftAlone) {
   std::string bytes = AreaBytes();
   {
     HeldLock lock(base_ + ".jhr");
-    Outcome run = Import({ImportMessage{}, ImportMessage{}}, {"MSGBASE_LOCK_WAIT=1"});
+    RunOutput run = Import({ImportMessage{}, ImportMessage{}}, {"MSGBASE_LOCK_WAIT=1"});
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Stderr,
               "msgimport: files"
               ".jhr is locked by another program; gave up after 1 seconds; "
               "no message posted\n");
     EXPECT_EQ(AreaBytes(), bytes);
-    Outcome high = RunProgram({MsgHigh(), "files", "HIGHNUM.TXT"}, ws_.Dir, 0,
-                              {"MSGBASE_LOCK_WAIT=0"});
+    RunOutput high = RunProgram({MsgHighProgram(), "files", "HIGHNUM.TXT"}, ws_.Dir, 0,
+                                {"MSGBASE_LOCK_WAIT=0"});
     EXPECT_EQ(high.Status, 1);
     EXPECT_FALSE(std::filesystem::exists(ws_.Path("HIGHNUM.TXT")));
   }
   // Released, the same import goes through.
-  Outcome run = Import({ImportMessage{}, ImportMessage{}}, {"MSGBASE_LOCK_WAIT=1"});
+  RunOutput run = Import({ImportMessage{}, ImportMessage{}}, {"MSGBASE_LOCK_WAIT=1"});
   EXPECT_EQ(run.Status, 0) << run.Stderr;
   EXPECT_EQ(jam_check::ReadMessages(base_).size(), 3u);
 }
@@ -237,7 +237,8 @@ TEST_F(JamTest, AFullDiskAtAnyByteLeavesTheAreaAsItWas) {
   // (The limit holds for standard error too: the report needs 100 bytes.)
   for (long long limit = 100; limit < before + 700; limit += 7) {
     SCOPED_TRACE(limit);
-    Outcome run = Import({ImportMessage{}, ImportMessage{}, ImportMessage{}}, {}, limit);
+    RunOutput run =
+        Import({ImportMessage{}, ImportMessage{}, ImportMessage{}}, {}, limit);
     if (run.Status == 0) {
       EXPECT_EQ(jam_check::ReadMessages(base_).size(), 4u);
       EXPECT_GE(limit, before);
@@ -259,7 +260,7 @@ TEST_F(JamTest, ADamagedAreaIsRefusedUntouched) {
   WriteFileBytes(base_ + ".jdx",
                  jdx + jdx.substr(0, 4) + std::string("\x00\x00\x01\x00", 4));
   std::string bytes = AreaBytes();
-  Outcome run = Import({ImportMessage{}});
+  RunOutput run = Import({ImportMessage{}});
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Stderr,
             "msgimport: the JAM area files"
@@ -287,7 +288,7 @@ TEST_F(JamTest, TheAnnouncerPostsIntoAJamAreaThroughTheInterpreter) {
     EXPECT_EQ(messages[i].DateWritten, kMarch7);
     EXPECT_EQ(messages[i].Text, BodyText(announced[i]));
   }
-  Outcome high = RunProgram({MsgHigh(), "JAM/files", "HIGHNUM.TXT"}, ws_.Dir);
+  RunOutput high = RunProgram({MsgHighProgram(), "JAM/files", "HIGHNUM.TXT"}, ws_.Dir);
   EXPECT_EQ(ReadFileBytes(ws_.Path("HIGHNUM.TXT")), "3\r\n");
 }
 

@@ -50,15 +50,15 @@ class JamTest : public testing::Test {
 
   // msgimport --create-jam for the area name in the workspace.
   void CreateArea(const std::string& name = "files") {
-    Outcome made = RunProgram({MsgImport(), "--create-jam", name}, ws_.Dir);
+    RunOutput made = RunProgram({MsgImportProgram(), "--create-jam", name}, ws_.Dir);
     ASSERT_EQ(made.Status, 0) << made.Stderr;
   }
 
-  Outcome Import(const std::vector<ImportMessage>& messages,
-                 const std::vector<std::string>& env = {}, long long file_limit = 0) {
+  RunOutput Import(const std::vector<ImportMessage>& messages,
+                   const std::vector<std::string>& env = {}, long long file_limit = 0) {
     WriteFileBytes(ws_.Path("FILEMESS.UTI"), ImportText(messages));
-    return RunProgram({MsgImport(), area_name_, "FILEMESS.UTI"}, ws_.Dir, file_limit,
-                      env);
+    return RunProgram({MsgImportProgram(), area_name_, "FILEMESS.UTI"}, ws_.Dir,
+                      file_limit, env);
   }
 
   // The bytes of the area's four files.

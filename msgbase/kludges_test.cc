@@ -115,16 +115,17 @@ TEST(MsgImport, NumbersTheMsgIdsOfAMsgAreaOnFromItsNewestOwn) {
   StoredMessage newest;
   newest.DateTime = "01 Jan 91  08:00:00";
   newest.Text = "\x01MSGID: 2:200/1 fffffff0\rhello\r";
-  WriteFileBytes(ws.Area + "/3.msg", EncodeMessage(newest));
+  WriteFileBytes(Area(ws) + "/3.msg", EncodeMessage(newest));
   StoredMessage foreign = newest;
   foreign.Text = "\x01MSGID: 1:1/1 ffffffff\rhi\r";
-  WriteFileBytes(ws.Area + "/4.msg", EncodeMessage(foreign));
+  WriteFileBytes(Area(ws) + "/4.msg", EncodeMessage(foreign));
   WriteFileBytes(ws.Path("FILEMESS.UTI"), ImportText({ImportMessage{}, ImportMessage{}}));
   std::vector<std::string> env = {"FTN_ADDRESS=2:200/1", "TZ=CET-1CEST,M3.5.0,M10.5.0/3"};
-  Outcome run = RunProgram({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir, 0, env);
+  RunOutput run =
+      RunProgram({MsgImportProgram(), "AREA", "FILEMESS.UTI"}, ws.Dir, 0, env);
   ASSERT_EQ(run.Status, 0) << run.Stderr;
   StoredMessage posted;
-  ASSERT_TRUE(DecodeMessage(ReadFileBytes(ws.Area + "/6.msg"), posted));
+  ASSERT_TRUE(DecodeMessage(ReadFileBytes(Area(ws) + "/6.msg"), posted));
   const std::string kExpected =
       "\x01MSGID: 2:200/1 fffffff2\r\x01PID: msgimport " PROGRAM_VERSION
       "\r\x01"

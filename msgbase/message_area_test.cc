@@ -14,8 +14,6 @@ namespace msgbase {
 
 namespace {
 
-using msgbase_test::Names;
-
 struct HighestRow {
   const char* Name;
   std::vector<std::string> Files;
@@ -116,7 +114,7 @@ TEST_P(PostTest, TakesTheNextFreeNumbersAndOverwritesNothing) {
   EXPECT_EQ(ReadFileBytes(dir + "/" + std::to_string(r.Numbers[1]) + ".msg"), "second");
   for (const std::string& name : r.Before)
     EXPECT_EQ(ReadFileBytes(dir + "/" + name), "old");
-  EXPECT_EQ(Names(dir).size(), r.Before.size() + 2);
+  EXPECT_EQ(NamesIn(dir).size(), r.Before.size() + 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,7 +137,7 @@ TEST(PostMessages, RemovesWhatItWroteWhenACreateFails) {
       PostMessages(dir, kMaxMessageNumber - 1, {"first", "second"}, numbers);
   EXPECT_EQ(problem, "no message number left in " + dir);
   EXPECT_TRUE(numbers.empty());
-  EXPECT_TRUE(Names(dir).empty());
+  EXPECT_TRUE(NamesIn(dir).empty());
 }
 
 }  // namespace

@@ -29,19 +29,19 @@ StoredMessage Decoded(const std::string& path) {
 TEST(MsgHigh, WritesTheHighestNumberAndCrLfIntoTheFile) {
   Workspace ws = MakeWorkspace("msgbase-run");
   for (const char* name : {"1.msg", "5.MSG", "12.msg", "notes.txt"})
-    WriteFileBytes(ws.Area + "/" + name, "x");
+    WriteFileBytes(Area(ws) + "/" + name, "x");
   // An existing number file of another case is replaced, as on DOS.
   WriteFileBytes(ws.Path("highnum.txt"), "999\r\n");
-  Outcome run = RunProgram({MsgHigh(), "area", "HIGHNUM.TXT"}, ws.Dir);
+  RunOutput run = RunProgram({MsgHighProgram(), "area", "HIGHNUM.TXT"}, ws.Dir);
   EXPECT_EQ(run.Status, 0) << run.Stderr;
   EXPECT_EQ(run.Stderr, "");
   EXPECT_EQ(ReadFileBytes(ws.Path("highnum.txt")), "12\r\n");
-  EXPECT_EQ(Names(ws.Dir), (std::vector<std::string>{"AREA", "highnum.txt"}));
+  EXPECT_EQ(NamesIn(ws.Dir), (std::vector<std::string>{"AREA", "highnum.txt"}));
 }
 
 TEST(MsgHigh, WritesZeroForAnEmptyArea) {
   Workspace ws = MakeWorkspace("msgbase-run");
-  Outcome run = RunProgram({MsgHigh(), ws.Area, "HIGHNUM.TXT"}, ws.Dir);
+  RunOutput run = RunProgram({MsgHighProgram(), Area(ws), "HIGHNUM.TXT"}, ws.Dir);
   EXPECT_EQ(run.Status, 0) << run.Stderr;
   EXPECT_EQ(ReadFileBytes(ws.Path("HIGHNUM.TXT")), "0\r\n");
 }
@@ -67,15 +67,15 @@ TEST_P(MsgHighFailureTest, LeavesNoOldNumberToBeReadAsNew) {
   const HighFailureRow& r = GetParam();
   Workspace ws = MakeWorkspace("msgbase-run");
   if (r.AreaIsFile) {
-    std::filesystem::remove(ws.Area);
-    WriteFileBytes(ws.Area, "x");
+    std::filesystem::remove(Area(ws));
+    WriteFileBytes(Area(ws), "x");
   }
   WriteFileBytes(ws.Path("HIGHNUM.TXT"), "41\r\n");
   if (r.ReadOnlyNumberFile) chmod(ws.Path("HIGHNUM.TXT").c_str(), 0444);
   std::vector<std::string> env;
   if (r.ReadFails) {
     for (int n = 2; n <= 40; ++n)
-      WriteFileBytes(ws.Area + "/" + std::to_string(n) + ".msg", "x");
+      WriteFileBytes(Area(ws) + "/" + std::to_string(n) + ".msg", "x");
     fault_test::Fault fault;
     fault.File = "-";
     fault.Op = "readdir";
@@ -83,9 +83,9 @@ TEST_P(MsgHighFailureTest, LeavesNoOldNumberToBeReadAsNew) {
     fault.After = 3;
     env = fault_test::FaultEnv(fault);
   }
-  std::vector<std::string> argv = {MsgHigh(), r.Area, "HIGHNUM.TXT"};
-  if (r.AreaOmitted) argv = {MsgHigh(), "HIGHNUM.TXT"};
-  Outcome run = RunProgram(argv, ws.Dir, 0, env);
+  std::vector<std::string> argv = {MsgHighProgram(), r.Area, "HIGHNUM.TXT"};
+  if (r.AreaOmitted) argv = {MsgHighProgram(), "HIGHNUM.TXT"};
+  RunOutput run = RunProgram(argv, ws.Dir, 0, env);
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Stderr, r.Stderr);
   EXPECT_EQ(std::filesystem::exists(ws.Path("HIGHNUM.TXT")), r.NumberFileLeft);
@@ -112,32 +112,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Adapters, WithoutArgumentsShowTheirUsage) {
   Workspace ws = MakeWorkspace("msgbase-run");
-  Outcome high = RunProgram({MsgHigh()}, ws.Dir);
+  RunOutput high = RunProgram({MsgHighProgram()}, ws.Dir);
   EXPECT_EQ(high.Status, 2);
   EXPECT_EQ(high.Stderr, "msghigh: usage: msghigh AREA FILE\n");
-  Outcome import = RunProgram({MsgImport()}, ws.Dir);
+  RunOutput import = RunProgram({MsgImportProgram()}, ws.Dir);
   EXPECT_EQ(import.Status, 2);
   EXPECT_EQ(import.Stderr, "msgimport: usage: msgimport AREA FILE\n");
 }
 
 TEST(MsgImport, PostsEachMessageAsTheNextFreeLowerCaseFile) {
   Workspace ws = MakeWorkspace("msgbase-run");
-  WriteFileBytes(ws.Area + "/1.msg", "high-water mark");
-  WriteFileBytes(ws.Area + "/5.MSG", "older message");
+  WriteFileBytes(Area(ws) + "/1.msg", "high-water mark");
+  WriteFileBytes(Area(ws) + "/5.MSG", "older message");
   ImportMessage second;
   second.Subject = "NEW     TXT";
   second.Privacy = "PUBLIC";
   WriteFileBytes(ws.Path("FILEMESS.UTI"), ImportText({ImportMessage{}, second}));
-  Outcome run = RunProgram({MsgImport(), "area", "filemess.uti"}, ws.Dir);
+  RunOutput run = RunProgram({MsgImportProgram(), "area", "filemess.uti"}, ws.Dir);
   EXPECT_EQ(run.Status, 0) << run.Stderr;
   EXPECT_EQ(run.Stderr, "");
-  EXPECT_EQ(Names(ws.Area),
+  EXPECT_EQ(NamesIn(Area(ws)),
             (std::vector<std::string>{"1.msg", "5.MSG", "6.msg", "7.msg"}));
-  EXPECT_EQ(ReadFileBytes(ws.Area + "/1.msg"), "high-water mark");
-  StoredMessage six = Decoded(ws.Area + "/6.msg");
+  EXPECT_EQ(ReadFileBytes(Area(ws) + "/1.msg"), "high-water mark");
+  StoredMessage six = Decoded(Area(ws) + "/6.msg");
   EXPECT_EQ(six.Subject, "ALPHA    ZIP");
   EXPECT_EQ(six.Attribute, kPrivate | kLocal);
-  StoredMessage seven = Decoded(ws.Area + "/7.msg");
+  StoredMessage seven = Decoded(Area(ws) + "/7.msg");
   EXPECT_EQ(seven.Subject, "NEW     TXT");
   EXPECT_EQ(seven.Attribute, kLocal);
   // The import file stays as it was.
@@ -169,19 +169,19 @@ std::string FirstLines(const std::string& text, int n) {
 TEST_P(RefusedImportTest, PostsNothingAndSaysWhy) {
   const RefusedRow& r = GetParam();
   Workspace ws = MakeWorkspace("msgbase-run");
-  WriteFileBytes(ws.Area + "/1.msg", "high-water mark");
-  WriteFileBytes(ws.Area + "/5.msg", "older message");
+  WriteFileBytes(Area(ws) + "/1.msg", "high-water mark");
+  WriteFileBytes(Area(ws) + "/5.msg", "older message");
   if (r.WriteImport) WriteFileBytes(ws.Path("FILEMESS.UTI"), r.ImportBytes);
-  Outcome run = RunProgram({MsgImport(), r.Area, "FILEMESS.UTI"}, ws.Dir);
+  RunOutput run = RunProgram({MsgImportProgram(), r.Area, "FILEMESS.UTI"}, ws.Dir);
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Stderr, r.Stderr);
-  EXPECT_EQ(Names(ws.Area), (std::vector<std::string>{"1.msg", "5.msg"}));
-  EXPECT_EQ(ReadFileBytes(ws.Area + "/5.msg"), "older message");
+  EXPECT_EQ(NamesIn(Area(ws)), (std::vector<std::string>{"1.msg", "5.msg"}));
+  EXPECT_EQ(ReadFileBytes(Area(ws) + "/5.msg"), "older message");
   // Mended, the file posts each of its messages once.
   WriteFileBytes(ws.Path("FILEMESS.UTI"), kTwo);
-  Outcome again = RunProgram({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir);
+  RunOutput again = RunProgram({MsgImportProgram(), "AREA", "FILEMESS.UTI"}, ws.Dir);
   EXPECT_EQ(again.Status, 0) << again.Stderr;
-  EXPECT_EQ(Names(ws.Area),
+  EXPECT_EQ(NamesIn(Area(ws)),
             (std::vector<std::string>{"1.msg", "5.msg", "6.msg", "7.msg"}));
 }
 
@@ -211,22 +211,22 @@ INSTANTIATE_TEST_SUITE_P(
 // taken back, so the area is as before and a later run posts each message once.
 TEST(MsgImport, TakesBackItsMessagesWhenAWriteFails) {
   Workspace ws = MakeWorkspace("msgbase-run");
-  WriteFileBytes(ws.Area + "/5.msg", "older message");
+  WriteFileBytes(Area(ws) + "/5.msg", "older message");
   ImportMessage big;
   big.Body = {std::string(3000, 'x')};
   std::string import = ImportText({ImportMessage{}, ImportMessage{}, big});
   WriteFileBytes(ws.Path("FILEMESS.UTI"), import);
-  Outcome full = RunProgram({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir, 2048);
+  RunOutput full = RunProgram({MsgImportProgram(), "AREA", "FILEMESS.UTI"}, ws.Dir, 2048);
   EXPECT_EQ(full.Status, 1);
   EXPECT_EQ(full.Stderr,
             "msgimport: cannot write AREA/.msgimport-3.tmp: File too large; no message "
             "posted\n");
-  EXPECT_EQ(Names(ws.Area), (std::vector<std::string>{"5.msg"}));
-  Outcome again = RunProgram({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir);
+  EXPECT_EQ(NamesIn(Area(ws)), (std::vector<std::string>{"5.msg"}));
+  RunOutput again = RunProgram({MsgImportProgram(), "AREA", "FILEMESS.UTI"}, ws.Dir);
   EXPECT_EQ(again.Status, 0) << again.Stderr;
-  EXPECT_EQ(Names(ws.Area),
+  EXPECT_EQ(NamesIn(Area(ws)),
             (std::vector<std::string>{"5.msg", "6.msg", "7.msg", "8.msg"}));
-  EXPECT_EQ(Decoded(ws.Area + "/8.msg").Text, PostedText(std::string(3000, 'x') + "\r"));
+  EXPECT_EQ(Decoded(Area(ws) + "/8.msg").Text, PostedText(std::string(3000, 'x') + "\r"));
 }
 
 // A Ctrl-C or a kill while the messages are written waits for the writing; once every
@@ -239,20 +239,20 @@ TEST(MsgImport, AnEndingSignalDuringTheWritingDoesNotTurnAPostedImportIntoAFailu
   fault.File = ".msgimport-1.tmp";  // the first message, before its place is taken
   fault.Op = "signal";
   fault.Errno = std::to_string(SIGTERM);
-  Outcome run = RunProgram({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir, 0,
-                           fault_test::FaultEnv(fault));
+  RunOutput run = RunProgram({MsgImportProgram(), "AREA", "FILEMESS.UTI"}, ws.Dir, 0,
+                             fault_test::FaultEnv(fault));
   EXPECT_EQ(run.Status, 0) << run.Stderr;
   EXPECT_EQ(run.Stderr, "");
-  EXPECT_EQ(Names(ws.Area), (std::vector<std::string>{"2.msg", "3.msg"}));
+  EXPECT_EQ(NamesIn(Area(ws)), (std::vector<std::string>{"2.msg", "3.msg"}));
 }
 
 TEST(MsgImport, WithoutAnAreaPostsNothing) {
   Workspace ws = MakeWorkspace("msgbase-run");
   WriteFileBytes(ws.Path("FILEMESS.UTI"), ImportText({ImportMessage{}}));
-  Outcome run = RunProgram({MsgImport(), "FILEMESS.UTI"}, ws.Dir);
+  RunOutput run = RunProgram({MsgImportProgram(), "FILEMESS.UTI"}, ws.Dir);
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Stderr, "msgimport: no message area given; no message posted\n");
-  EXPECT_EQ(Names(ws.Area), (std::vector<std::string>{}));
+  EXPECT_EQ(NamesIn(Area(ws)), (std::vector<std::string>{}));
 }
 
 struct CycleRow {
@@ -283,7 +283,7 @@ TEST_P(AnnouncerCycleTest, PostsTheAnnouncementsAndNumbersOnFromTheArea) {
   EXPECT_EQ(ReadFileBytes(ws.Path("HIGHNUM.TXT")), "2\r\n");
   auto announced = MessagesOf(ReadFileBytes(ws.Path("FILEMESS.UTI")));
   ASSERT_EQ(announced.size(), 3u);
-  EXPECT_EQ(Names(area),
+  EXPECT_EQ(NamesIn(area),
             (std::vector<std::string>{"1.msg", "2.msg", "3.msg", "4.msg", "5.msg"}));
   for (std::size_t i = 0; i < announced.size(); ++i) {
     SCOPED_TRACE(i);

@@ -3,14 +3,8 @@
 // Test-only.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -22,15 +16,6 @@
 #include "term_harness.h"
 
 namespace msgbase_test {
-
-// The source tree (the demonstration lives in its docs/).
-inline constexpr const char* kSourceDir = MSGBASE_SOURCE_DIR;
-
-inline std::string MsgHigh() { return BinDir() + "/msghigh"; }
-inline std::string MsgImport() { return BinDir() + "/msgimport"; }
-inline std::string Doscmd() { return BinDir() + "/doscmd"; }
-// The announcer built with a fixed clock: every message is dated 03/07/91 09:05.
-inline std::string FixedClockProclam() { return TestBinDir() + "/proclam_fixed_clock"; }
 
 // One message of an import file as the announcer writes it; text_line adds "TEXT:".
 struct ImportMessage {
@@ -59,88 +44,28 @@ inline std::string ImportText(const std::vector<ImportMessage>& messages) {
   return out;
 }
 
-// A scratch directory Dir (the programs' current directory) holding the area AREA.
-struct Workspace {
-  std::string Dir;
-  std::string Area;
-  std::string Path(std::string_view name) const { return Dir + "/" + std::string(name); }
-};
-
+// A workspace (its Dir the programs' current directory) holding the area AREA.
 inline Workspace MakeWorkspace(std::string_view tag) {
-  Workspace ws;
-  ws.Dir = MakeTempDir(tag);
-  ws.Area = ws.Dir + "/AREA";
-  std::filesystem::create_directories(ws.Area);
+  Workspace ws = NewWorkspace(tag);
+  std::filesystem::create_directories(ws.Path("AREA"));
   return ws;
 }
 
-// The names in a directory, sorted.
-inline std::vector<std::string> Names(const std::string& dir) {
-  std::vector<std::string> names;
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ignored))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+// The area of a workspace made by MakeWorkspace.
+inline std::string Area(const Workspace& ws) { return ws.Path("AREA"); }
 
-struct Outcome {
-  int Status = -1;
-  std::string Stdout;
-  std::string Stderr;
-};
-
-// Runs argv (argv[0] the program's path) in dir with standard input from /dev/null,
-// standard output and error kept; file_limit > 0 caps the size of every file the
-// program writes (RLIMIT_FSIZE), as a nearly full disk would; env entries "NAME=value"
-// are set and "NAME" alone is removed.
-inline Outcome RunProgram(const std::vector<std::string>& argv, const std::string& dir,
-                          long long file_limit = 0,
-                          const std::vector<std::string>& env = {}) {
-  Outcome outcome;
-  std::string out = dir + "/../" + std::filesystem::path(dir).filename().string();
-  std::string out_path = out + ".stdout", err_path = out + ".stderr";
-  pid_t pid = fork();
-  if (pid < 0) {
-    ADD_FAILURE() << "fork failed";
-    return outcome;
-  }
-  if (pid == 0) {
-    int in = open("/dev/null", O_RDONLY);
-    int o = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int e = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || o < 0 || e < 0 || chdir(dir.c_str()) != 0) _exit(126);
-    dup2(in, 0);
-    dup2(o, 1);
-    dup2(e, 2);
-    for (const std::string& entry : env) {
-      std::size_t equals = entry.find('=');
-      if (equals == std::string::npos)
-        unsetenv(entry.c_str());
-      else
-        setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
-    }
-    if (file_limit > 0) {
-      rlimit limit{static_cast<rlim_t>(file_limit), static_cast<rlim_t>(file_limit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      ADD_FAILURE() << "waitpid failed";
-      return outcome;
-    }
-  }
-  outcome.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  outcome.Stdout = ReadFileBytes(out_path);
-  outcome.Stderr = ReadFileBytes(err_path);
-  return outcome;
+// Runs argv (argv[0] the program's path) in dir without a terminal, standard output
+// and error kept; file_limit > 0 caps the size of every file the program writes, as a
+// nearly full disk would; env entries change the test's environment (RunOptions::Env).
+inline RunOutput RunProgram(const std::vector<std::string>& argv, const std::string& dir,
+                            long long file_limit = 0,
+                            const std::vector<std::string>& env = {}) {
+  RunOptions options;
+  options.Argv = argv;
+  options.Directory = dir;
+  options.FileSizeLimit = file_limit;
+  options.Env = env;
+  return RunCollected(options);
 }
 
 // The announcer's set-up in ws.Dir: UTI/ holding the adapters under the names of UTI
@@ -152,8 +77,8 @@ inline void SetUpAnnouncer(const Workspace& ws, const std::string& area_name,
   std::filesystem::create_directories(ws.Path("UTI"));
   std::filesystem::create_directories(ws.Path("FILES"));
   std::string prefix = version == 1 ? "RLY" : "UTI";
-  std::filesystem::create_symlink(MsgHigh(), ws.Path("UTI/" + prefix + "HIGH"));
-  std::filesystem::create_symlink(MsgImport(), ws.Path("UTI/" + prefix + "IMPRT"));
+  std::filesystem::create_symlink(MsgHighProgram(), ws.Path("UTI/" + prefix + "HIGH"));
+  std::filesystem::create_symlink(MsgImportProgram(), ws.Path("UTI/" + prefix + "IMPRT"));
   WriteFileBytes(ws.Path("FILES/ALPHA.ZIP"), "ALPHA archive\n");
   WriteFileBytes(ws.Path("FILES/README.TXT"), "Read me first.\n");
   WriteFileBytes(ws.Path("PROCLAM.DEF"),
@@ -173,10 +98,10 @@ inline void MakeThreeChanges(const Workspace& ws) {
 // Runs the fixed-clock announcer in ws.Dir without a terminal, COMSPEC naming doscmd.
 inline int RunAnnouncer(const Workspace& ws) {
   RunOptions options;
-  options.Argv = {FixedClockProclam()};
+  options.Argv = {FixedClockProgram()};
   options.Directory = ws.Dir;
-  options.Env = {"COMSPEC=" + Doscmd()};
-  options.StdoutFile = ws.Dir + ".announcer";
+  options.Env = {"COMSPEC=" + DoscmdProgram()};
+  options.StdoutFile = ws.Root + "/announcer.stdout";
   return RunWithoutTerminal(options);
 }
 

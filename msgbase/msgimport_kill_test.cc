@@ -46,7 +46,7 @@ struct AreaState {
 AreaState ReadArea(const Workspace& ws, const std::vector<std::string>& expected,
                    long stop) {
   AreaState state;
-  for (const std::string& name : Names(ws.Area)) {
+  for (const std::string& name : NamesIn(Area(ws))) {
     if (name == "1.msg" || name == "5.msg") continue;
     if (name.rfind(".msgimport-", 0) == 0) {
       state.Leftovers = true;
@@ -56,15 +56,15 @@ AreaState ReadArea(const Workspace& ws, const std::vector<std::string>& expected
     long long number = MessageNumber(name);
     EXPECT_GT(number, 5) << name << ", killed at call " << stop;
     if (number > state.Highest) state.Highest = number;
-    std::string bytes = ReadFileBytes(ws.Area + "/" + name);
+    std::string bytes = ReadFileBytes(Area(ws) + "/" + name);
     bool known = false;
     for (const std::string& e : expected) known = known || bytes == e;
     EXPECT_TRUE(known) << name << " holds " << bytes.size() << " bytes, killed at call "
                        << stop;
     ++state.Copies[bytes];
   }
-  EXPECT_EQ(ReadFileBytes(ws.Area + "/1.msg"), "high-water mark");
-  EXPECT_EQ(ReadFileBytes(ws.Area + "/5.msg"), "older message");
+  EXPECT_EQ(ReadFileBytes(Area(ws) + "/1.msg"), "high-water mark");
+  EXPECT_EQ(ReadFileBytes(Area(ws) + "/5.msg"), "older message");
   return state;
 }
 
@@ -87,11 +87,11 @@ TEST(MsgImportKilled, AtEverySystemCallLeavesNoPartialMessageAndARerunPostsEachO
   {
     Workspace ws = MakeWorkspace("msgbase-kill");
     WriteFileBytes(ws.Path("FILEMESS.UTI"), import);
-    Outcome whole = RunProgram({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir);
+    RunOutput whole = RunProgram({MsgImportProgram(), "AREA", "FILEMESS.UTI"}, ws.Dir);
     ASSERT_EQ(whole.Status, 0) << whole.Stderr;
     for (std::size_t i = 0; i < messages.size(); ++i)
-      expected.push_back(ReadFileBytes(ws.Area + "/" + std::to_string(i + 2) + ".msg"));
-    ASSERT_EQ(Names(ws.Area).size(), messages.size());
+      expected.push_back(ReadFileBytes(Area(ws) + "/" + std::to_string(i + 2) + ".msg"));
+    ASSERT_EQ(NamesIn(Area(ws)).size(), messages.size());
     std::filesystem::remove_all(ws.Dir);
   }
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -103,11 +103,11 @@ TEST(MsgImportKilled, AtEverySystemCallLeavesNoPartialMessageAndARerunPostsEachO
   bool ran_through = false;
   for (long stop = 1; !ran_through; ++stop) {
     Workspace ws = MakeWorkspace("msgbase-kill");
-    WriteFileBytes(ws.Area + "/1.msg", "high-water mark");
-    WriteFileBytes(ws.Area + "/5.msg", "older message");
+    WriteFileBytes(Area(ws) + "/1.msg", "high-water mark");
+    WriteFileBytes(Area(ws) + "/5.msg", "older message");
     WriteFileBytes(ws.Path("FILEMESS.UTI"), import);
     // A leak check at the exit would trace the program, which a traced one cannot.
-    TracedRun run = StartTraced({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir,
+    TracedRun run = StartTraced({MsgImportProgram(), "AREA", "FILEMESS.UTI"}, ws.Dir,
                                 {"ASAN_OPTIONS=detect_leaks=0"});
     ran_through = !RunTracedTo(run, static_cast<int>(stop));
     KillTraced(run);
@@ -119,7 +119,7 @@ TEST(MsgImportKilled, AtEverySystemCallLeavesNoPartialMessageAndARerunPostsEachO
       EXPECT_FALSE(cut.Leftovers);
     }
 
-    Outcome again = RunProgram({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir);
+    RunOutput again = RunProgram({MsgImportProgram(), "AREA", "FILEMESS.UTI"}, ws.Dir);
     EXPECT_EQ(again.Status, 0) << again.Stderr << ", killed at call " << stop;
     AreaState after = ReadArea(ws, expected, stop);
     EXPECT_FALSE(after.Leftovers) << "killed at call " << stop;
@@ -137,25 +137,25 @@ TEST(MsgImportKilled, AtEverySystemCallLeavesNoPartialMessageAndARerunPostsEachO
 // for the lock, here not at all, and fails. Once the first has ended, it posts.
 TEST(MsgImportLocked, ASecondImportLeavesAnImportInProgressAlone) {
   Workspace ws = MakeWorkspace("msgbase-kill");
-  WriteFileBytes(ws.Area + "/5.msg", "older message");
+  WriteFileBytes(Area(ws) + "/5.msg", "older message");
   WriteFileBytes(ws.Path("FILEMESS.UTI"), ImportText({ImportMessage{}, ImportMessage{}}));
-  TracedRun first = StartTraced({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir,
+  TracedRun first = StartTraced({MsgImportProgram(), "AREA", "FILEMESS.UTI"}, ws.Dir,
                                 {"ASAN_OPTIONS=detect_leaks=0"});
   ASSERT_TRUE(RunTracedTo(first, 0, SYS_link));
-  Outcome second = RunProgram({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir, 0,
-                              {"MSGBASE_LOCK_WAIT=0"});
+  RunOutput second = RunProgram({MsgImportProgram(), "AREA", "FILEMESS.UTI"}, ws.Dir, 0,
+                                {"MSGBASE_LOCK_WAIT=0"});
   EXPECT_EQ(second.Status, 1);
   EXPECT_EQ(second.Stderr,
             "msgimport: AREA is locked by another import; gave up after 0 seconds; no "
             "message posted\n");
-  EXPECT_EQ(Names(ws.Area),
+  EXPECT_EQ(NamesIn(Area(ws)),
             (std::vector<std::string>{".msgimport-1.tmp", ".msgimport-2.tmp",
                                       ".msgimport-posting", "5.msg"}));
   EXPECT_FALSE(RunTracedTo(first, 0));
   EXPECT_EQ(first.Status, 0);
-  Outcome again = RunProgram({MsgImport(), "AREA", "FILEMESS.UTI"}, ws.Dir);
+  RunOutput again = RunProgram({MsgImportProgram(), "AREA", "FILEMESS.UTI"}, ws.Dir);
   EXPECT_EQ(again.Status, 0) << again.Stderr;
-  EXPECT_EQ(Names(ws.Area),
+  EXPECT_EQ(NamesIn(Area(ws)),
             (std::vector<std::string>{"5.msg", "6.msg", "7.msg", "8.msg", "9.msg"}));
   std::filesystem::remove_all(ws.Dir);
 }

@@ -395,7 +395,7 @@ TEST_P(NameFileNotCreatable, EndsUnderTheFailureRuleBeforeAnyScreen) {
     chmod(name_file.c_str(), 0444);
   }
   RunOptions options;
-  options.Argv = {TrelinitPath()};
+  options.Argv = {TrelinitProgram()};
   options.Directory = dir;
   options.StdoutFile = dir + "/stdout.txt";
   TermSession session;

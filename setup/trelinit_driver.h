@@ -68,15 +68,6 @@ inline const std::vector<std::string> kFinalRows = {
     "either use an editor on UTINAMES.DEF or run this utility.",
 };
 
-// The program: in BIN_DIR, or else in the bin/ beside the tests/ holding this binary.
-inline std::string TrelinitPath() {
-  const char* dir = std::getenv("BIN_DIR");
-  if (dir != nullptr && *dir != '\0') return std::string(dir) + "/trelinit";
-  std::error_code ignored;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ignored);
-  return (self.parent_path().parent_path() / "bin" / "trelinit").string();
-}
-
 inline std::string WithoutTrailingBlanks(std::string_view text) {
   std::size_t end = text.find_last_not_of(' ');
   return std::string(end == std::string_view::npos ? "" : text.substr(0, end + 1));
@@ -90,7 +81,7 @@ inline std::string Row(TermSession& session, int row) {
 // Starts trelinit with dir as its current directory.
 inline bool StartTrelinit(TermSession& session, const std::string& dir) {
   RunOptions options;
-  options.Argv = {TrelinitPath()};
+  options.Argv = {TrelinitProgram()};
   options.Directory = dir;
   return StartInTerminal(session, options);
 }
@@ -167,13 +158,17 @@ inline std::string CompleteNameFile(std::string_view conf_path,
          "\r\nNETWORK SYSOP\r\nALLNET\r\n" + std::string(remote_name) + "\r\n";
 }
 
-// A directory with a one-line conference mail list CONFMAIL.DEF naming USERS and MSGS,
-// both present, and an old UTINAMES.DEF that the run must replace.
-inline std::string MakeSetupDir(std::string_view tag) {
-  std::string dir = MakeTempDir(tag);
+// Writes into dir a one-line conference mail list CONFMAIL.DEF naming USERS and MSGS,
+// both present, and an old UTINAMES.DEF that the run must replace; returns dir.
+inline std::string WriteSetupDir(const std::string& dir) {
   WriteFileBytes(dir + "/CONFMAIL.DEF", "USERS,MSGS\r\n");
   WriteFileBytes(dir + "/USERS", "");
   WriteFileBytes(dir + "/MSGS", "");
   WriteFileBytes(dir + "/UTINAMES.DEF", "OLD CONTENT\r\nOF A FORMER RUN\r\n");
   return dir;
+}
+
+// A scratch directory of the test process set up as WriteSetupDir does.
+inline std::string MakeSetupDir(std::string_view tag) {
+  return WriteSetupDir(MakeTempDir(tag));
 }

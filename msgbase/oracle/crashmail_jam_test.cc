@@ -51,12 +51,12 @@ TEST_F(JamOracleTest, ScanExportsExactlyTheNewMessagesOfAnAnnouncerCycle) {
   for (const jam_check::Message& m : jam_check::ReadMessages(base_))
     EXPECT_EQ(m.Attribute & kJamSent, kJamSent) << m.Number;
   EXPECT_TRUE(Scan().empty()) << last_log_;
-  Outcome high = RunProgram({MsgHigh(), "jam/files", "HIGHNUM.TXT"}, ws_.Dir);
+  RunOutput high = RunProgram({MsgHighProgram(), "jam/files", "HIGHNUM.TXT"}, ws_.Dir);
   EXPECT_EQ(high.Status, 0) << high.Stderr;
   EXPECT_EQ(ReadFileBytes(ws_.Path("HIGHNUM.TXT")), "4\r\n");
   // A message from the other node tossed into our area takes number 5.
   Toss("Far Sysop", "Sysop", "Thanks", "Thanks for the files.\n");
-  high = RunProgram({MsgHigh(), "jam/files", "HIGHNUM.TXT"}, ws_.Dir);
+  high = RunProgram({MsgHighProgram(), "jam/files", "HIGHNUM.TXT"}, ws_.Dir);
   EXPECT_EQ(ReadFileBytes(ws_.Path("HIGHNUM.TXT")), "5\r\n");
   EXPECT_EQ(Subfield(jam_check::ReadMessages(base_).back(), kJamSenderName), "Far Sysop");
 }
@@ -73,7 +73,7 @@ TEST_F(JamOracleTest, MessagesAreAddedToAnAreaCrashmailTossedInto) {
 
   WriteFileBytes(ws_.Path("FILEMESS.UTI"),
                  ImportText({ImportMessage{}, ImportMessage{}}));
-  Outcome run = RunProgram({MsgImport(), "JAM/FILES", "FILEMESS.UTI"}, ws_.Dir);
+  RunOutput run = RunProgram({MsgImportProgram(), "JAM/FILES", "FILEMESS.UTI"}, ws_.Dir);
   ASSERT_EQ(run.Status, 0) << run.Stderr;
   ASSERT_EQ(jam_check::CheckJamArea(base_), "");
   std::vector<jam_check::Message> all = jam_check::ReadMessages(base_);
@@ -90,7 +90,7 @@ TEST_F(JamOracleTest, MessagesAreAddedToAnAreaCrashmailTossedInto) {
   std::vector<PacketMessage> exported = Scan();
   ASSERT_EQ(exported.size(), 2u) << last_log_;
   EXPECT_EQ(exported[0].Subject, "ALPHA    ZIP");
-  Outcome high = RunProgram({MsgHigh(), "JAM/files", "HIGHNUM.TXT"}, ws_.Dir);
+  RunOutput high = RunProgram({MsgHighProgram(), "JAM/files", "HIGHNUM.TXT"}, ws_.Dir);
   EXPECT_EQ(ReadFileBytes(ws_.Path("HIGHNUM.TXT")), "4\r\n");
 }
 
@@ -99,7 +99,8 @@ TEST_F(JamOracleTest, CrashmailWaitsWhileMsgimportHoldsTheLock) {
   // crashmail locks an area only when it holds messages.
   ASSERT_EQ(Import({ImportMessage{}}).Status, 0);
   // msgimport stopped at its first fdatasync: the lock is held, the text written.
-  TracedRun held = StartTraced({MsgImport(), "JAM/files", "FILEMESS.UTI"}, ws_.Dir);
+  TracedRun held =
+      StartTraced({MsgImportProgram(), "JAM/files", "FILEMESS.UTI"}, ws_.Dir);
   ASSERT_TRUE(RunTracedTo(held, 0, SYS_fdatasync));
   EXPECT_TRUE(Scan().empty());
   EXPECT_NE(last_log_.find("Timeout when trying to lock JAM messagebase"),
@@ -118,7 +119,7 @@ TEST_F(JamOracleTest, AnEndingSignalDuringTheLockWaitEndsTheRun) {
   std::string bytes = AreaBytes();
   HeldLock lock(base_ + ".jhr");
   WriteFileBytes(ws_.Path("FILEMESS.UTI"), ImportText({ImportMessage{}}));
-  TracedRun run = StartTraced({MsgImport(), "JAM/files", "FILEMESS.UTI"}, ws_.Dir,
+  TracedRun run = StartTraced({MsgImportProgram(), "JAM/files", "FILEMESS.UTI"}, ws_.Dir,
                               {"MSGBASE_LOCK_WAIT=600"});
   ASSERT_TRUE(RunTracedTo(run, 0, SYS_clock_nanosleep));  // the pause between tries
   kill(run.Pid, SIGINT);

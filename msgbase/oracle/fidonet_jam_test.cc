@@ -56,7 +56,7 @@ TEST_F(JamOracleTest, FidonetJamReadsATossedAreaWithOurMessagesAdded) {
   cp437.Subject = "CAF\x90     TXT";
   cp437.Body = {"\x82t\xE9 \xB3\xDB", ""};
   WriteFileBytes(ws_.Path("FILEMESS.UTI"), ImportText({cp437}));
-  Outcome run = RunProgram({MsgImport(), "JAM/FILES", "FILEMESS.UTI"}, ws_.Dir);
+  RunOutput run = RunProgram({MsgImportProgram(), "JAM/FILES", "FILEMESS.UTI"}, ws_.Dir);
   ASSERT_EQ(run.Status, 0) << run.Stderr;
   FidonetJamView view = ReadWithFidonetJam(base_, ws_.Dir);
   ASSERT_TRUE(view.Ok);

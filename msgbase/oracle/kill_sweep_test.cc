@@ -27,7 +27,7 @@ TEST_F(JamOracleTest, AnImportKilledAtAnySystemCallLeavesASoundArea) {
   };
   WriteFileBytes(ws_.Path("FILEMESS.UTI"),
                  ImportText({ImportMessage{}, ImportMessage{}}));
-  const std::vector<std::string> argv = {MsgImport(), "JAM/files", "FILEMESS.UTI"};
+  const std::vector<std::string> argv = {MsgImportProgram(), "JAM/files", "FILEMESS.UTI"};
 
   TracedRun whole = StartTraced(argv, ws_.Dir);
   ASSERT_FALSE(RunTracedTo(whole, 0));

@@ -48,11 +48,11 @@ class JamOracleTest : public JamTest {
 
   // Runs the arm64 crashmail program (crashmail, crashwrite) with arguments in the
   // scratch directory; its status and its log's complaints.
-  Outcome Crashmail(const std::string& program, std::vector<std::string> arguments) {
+  RunOutput Crashmail(const std::string& program, std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(),
                      {qemu_, "-L", Arm64Root(), Arm64Root() + "/usr/bin/" + program});
     std::filesystem::remove(root_ + "/crashmail.log");
-    Outcome run = RunProgram(arguments, root_, 0, {"HOME=" + root_, "CMCONFIGFILE"});
+    RunOutput run = RunProgram(arguments, root_, 0, {"HOME=" + root_, "CMCONFIGFILE"});
     run.Stdout += ReadFileBytes(root_ + "/crashmail.log");
     return run;
   }
@@ -61,7 +61,7 @@ class JamOracleTest : public JamTest {
   std::vector<PacketMessage> Scan() {
     std::filesystem::remove_all(root_ + "/PKT");
     std::filesystem::create_directories(root_ + "/PKT");
-    Outcome run =
+    RunOutput run =
         Crashmail("crashmail", {"SETTINGS", root_ + "/crashmail.prefs", "SCAN"});
     EXPECT_EQ(run.Status, 0) << run.Stdout << run.Stderr;
     EXPECT_EQ(Complaints(ReadFileBytes(root_ + "/crashmail.log")), "") << run.Stdout;
@@ -73,13 +73,13 @@ class JamOracleTest : public JamTest {
   void Toss(const std::string& from, const std::string& to, const std::string& subject,
             const std::string& text) {
     WriteFileBytes(root_ + "/text.txt", text);
-    Outcome write =
+    RunOutput write =
         Crashmail("crashwrite", {"DIR", root_ + "/WRITE", "FROMNAME", from, "FROMADDR",
                                  "2:200/2", "TONAME", to, "TOADDR", "2:200/1", "SUBJECT",
                                  subject, "AREA", "FILES", "TEXT", root_ + "/text.txt"});
     ASSERT_EQ(write.Status, 0) << write.Stdout << write.Stderr;
-    Outcome toss = Crashmail("crashmail", {"SETTINGS", root_ + "/crashmail.prefs",
-                                           "TOSSDIR", root_ + "/WRITE", "NOSECURITY"});
+    RunOutput toss = Crashmail("crashmail", {"SETTINGS", root_ + "/crashmail.prefs",
+                                             "TOSSDIR", root_ + "/WRITE", "NOSECURITY"});
     ASSERT_EQ(toss.Status, 0) << toss.Stdout << toss.Stderr;
     EXPECT_EQ(Complaints(ReadFileBytes(root_ + "/crashmail.log")), "") << toss.Stdout;
   }
@@ -122,9 +122,9 @@ inline FidonetJamView ReadWithFidonetJam(const std::string& base,
   std::string node = OnPath("node");
   EXPECT_FALSE(node.empty()) << "node is not installed";
   if (node.empty()) return view;
-  Outcome run =
-      RunProgram({node, std::string(kSourceDir) + "/msgbase/oracle/read_jam.js", base},
-                 dir, 0, {"NODE_PATH=" + std::string(kOracleDir) + "/npm/node_modules"});
+  RunOutput run =
+      RunProgram({node, SourceDir() + "/msgbase/oracle/read_jam.js", base}, dir, 0,
+                 {"NODE_PATH=" + std::string(kOracleDir) + "/npm/node_modules"});
   EXPECT_EQ(run.Status, 0) << run.Stderr;
   view.Ok = run.Status == 0;
   std::map<std::string, std::string> message;

@@ -15,12 +15,6 @@
 
 namespace {
 
-struct Outcome {
-  int Status = -1;
-  std::string Stdout;
-  std::string Stderr;
-};
-
 // A scratch directory set up for every program at once.
 struct Site {
   std::string Dir;
@@ -38,8 +32,8 @@ Site MakeSite() {
   WriteFileBytes(site.Dir + "/FILES/ALPHA.ZIP", "alpha");
   WriteFileBytes(site.Dir + "/AREA/7.msg", "x");
   WriteFileBytes(site.Dir + "/-AREA/9.msg", "x");
-  WriteFileBytes(site.Dir + "/PROCLAM.DEF", CrLf({"AREA", "N", site.Dir + "/FILES",
-                                                  TestBinDir() + "/standins", "2"}));
+  WriteFileBytes(site.Dir + "/PROCLAM.DEF",
+                 CrLf({"AREA", "N", site.Dir + "/FILES", StandinDir(), "2"}));
   WriteFileBytes(site.Dir + "/UTINAMES.DEF", "OLD NAME\n");
   WriteFileBytes(site.Dir + "/HIGHNUM.TXT", "41\r\n");
   WriteFileBytes(site.Dir + "/FILEMESS.UTI",
@@ -60,19 +54,15 @@ std::map<std::string, std::string> Tree(const std::string& dir) {
   return tree;
 }
 
-Outcome RunIn(const Site& site, const std::vector<std::string>& argv) {
+RunOutput RunIn(const Site& site, const std::vector<std::string>& argv) {
   RunOptions options;
   options.Argv = argv;
   options.Argv[0] = BinDir() + "/" + argv[0];
   options.Directory = site.Dir;
-  options.Env = {"COMSPEC=" + BinDir() + "/doscmd"};
+  options.Env = {"COMSPEC=" + DoscmdProgram()};
   options.StdoutFile = site.Out + ".stdout";
   options.StderrFile = site.Out + ".stderr";
-  Outcome run;
-  run.Status = RunWithoutTerminal(options);
-  run.Stdout = ReadFileBytes(options.StdoutFile);
-  run.Stderr = ReadFileBytes(options.StderrFile);
-  return run;
+  return RunCollected(options);
 }
 
 struct ArgumentCase {
@@ -88,7 +78,7 @@ TEST_P(UntouchingArgumentTest, AnswersOrRefusesAndTouchesNoFile) {
   const ArgumentCase& c = GetParam();
   Site site = MakeSite();
   std::map<std::string, std::string> before = Tree(site.Dir);
-  Outcome run = RunIn(site, c.Argv);
+  RunOutput run = RunIn(site, c.Argv);
   EXPECT_EQ(run.Status, c.Status);
   if (c.StdoutStart.empty()) {
     EXPECT_EQ(run.Stdout, "");
@@ -189,10 +179,10 @@ INSTANTIATE_TEST_SUITE_P(Programs, UntouchingArgumentTest, testing::ValuesIn(Cas
 // After a "--" a path that begins with "-" is a path: the number of -AREA is written.
 TEST(AdapterArguments, DoubleDashEndsTheOptions) {
   Site site = MakeSite();
-  Outcome high = RunIn(site, {"msghigh", "--", "-AREA", "-x"});
+  RunOutput high = RunIn(site, {"msghigh", "--", "-AREA", "-x"});
   EXPECT_EQ(high.Status, 0) << high.Stderr;
   EXPECT_EQ(ReadFileBytes(site.Dir + "/-x"), "9\r\n");
-  Outcome later = RunIn(site, {"msghigh", "AREA", "--", "--help"});
+  RunOutput later = RunIn(site, {"msghigh", "AREA", "--", "--help"});
   EXPECT_EQ(later.Status, 0) << later.Stderr;
   EXPECT_EQ(ReadFileBytes(site.Dir + "/--help"), "7\r\n");
 }
@@ -200,7 +190,7 @@ TEST(AdapterArguments, DoubleDashEndsTheOptions) {
 // A live run still starts without arguments: the first run takes the snapshot.
 TEST(ProgramArguments, NoArgumentStillRuns) {
   Site site = MakeSite();
-  Outcome run = RunIn(site, {"proclam"});
+  RunOutput run = RunIn(site, {"proclam"});
   EXPECT_EQ(run.Status, 0) << run.Stdout;
   EXPECT_TRUE(std::filesystem::exists(site.Dir + "/FILES/PROCLAM.DAT"));
 }

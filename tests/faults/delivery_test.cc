@@ -52,8 +52,8 @@ void SetUpLaterRun(const Workspace& ws, const std::string& watched = "") {
   std::string dir = watched.empty() ? ws.Path("FILES") : watched;
   fs::create_directories(uti);
   fs::create_directories(Area(ws));
-  fs::create_symlink(BinDir() + "/msghigh", uti + "/UTIHIGH");
-  fs::create_symlink(BinDir() + "/msgimport", uti + "/UTIIMPRT");
+  fs::create_symlink(MsgHighProgram(), uti + "/UTIHIGH");
+  fs::create_symlink(MsgImportProgram(), uti + "/UTIIMPRT");
   ws.Write("PROCLAM.DEF",
            DefFile(Area(ws), "N", watched.empty() ? "FILES" : watched, uti, "2"));
   WriteFileBytes(dir + "/ALPHA.ZIP", "alpha");
@@ -189,17 +189,15 @@ class CrashSweep : public ::testing::TestWithParam<SweepCase> {};
 
 TEST_P(CrashSweep, NothingLostNothingSpuriousTwiceOnlyInTheWindow) {
   const SweepCase& c = GetParam();
-  Workspace ws = ShortWorkspace("sweep");
-  RemovedAtEnd cleanup{ws.Root};
+  Workspace ws = MakeWorkspace("sweep");
   SetUpLaterRun(ws);
-  std::string pristine = ws.Root + ".pristine";
-  RemovedAtEnd pristine_cleanup{pristine};
+  ScratchDir aside("sweep-aside");
+  std::string pristine = aside.Root + "/pristine";
   CopyTree(ws.Root, pristine);
 
   // The whole later run, never killed: how many calls it makes.
   long long total = 0;
-  std::string trace = ws.Root + ".trace";
-  RemovedAtEnd trace_cleanup{trace};
+  std::string trace = aside.Root + "/trace";
   ASSERT_EQ(RunKilledAt(ws, c.How, 0, total, trace), 0);
   AreaCount reference = ReadArea(ws);
   for (const std::string& problem : reference.Problems) ADD_FAILURE() << problem;
@@ -297,8 +295,7 @@ class ImportFails : public ::testing::TestWithParam<ImportFailureCase> {};
 
 TEST_P(ImportFails, ReportedAndPostedByTheNextRun) {
   const ImportFailureCase& c = GetParam();
-  Workspace ws = ShortWorkspace("import");
-  RemovedAtEnd cleanup{ws.Root};
+  Workspace ws = MakeWorkspace("import");
   SetUpLaterRun(ws);
   std::string previous = ws.Read("FILES/PROCLAM.DAT");
   std::string uti = ws.Root + "/uti";
@@ -324,8 +321,8 @@ TEST_P(ImportFails, ReportedAndPostedByTheNextRun) {
   // The cause gone: every change posted once, and nothing more by the run after.
   fs::remove(uti + "/UTIHIGH");
   fs::remove(uti + "/UTIIMPRT");
-  fs::create_symlink(BinDir() + "/msghigh", uti + "/UTIHIGH");
-  fs::create_symlink(BinDir() + "/msgimport", uti + "/UTIIMPRT");
+  fs::create_symlink(MsgHighProgram(), uti + "/UTIHIGH");
+  fs::create_symlink(MsgImportProgram(), uti + "/UTIIMPRT");
   if (fs::exists(Area(ws) + ".away")) {
     fs::remove(Area(ws));
     fs::rename(Area(ws) + ".away", Area(ws));
@@ -350,8 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
 // pair: one waits for the other, both end with status 0, and every upload is posted
 // once.
 TEST(OverlappingRuns, OneWaitsForTheOtherAndEachUploadIsPostedOnce) {
-  Workspace ws = ShortWorkspace("overlap");
-  RemovedAtEnd cleanup{ws.Root};
+  Workspace ws = MakeWorkspace("overlap");
   SetUpLaterRun(ws);
   ASSERT_EQ(RunReal(ws), 0);
   constexpr int kPairs = 12;
@@ -403,8 +399,7 @@ TEST(RunLock, GivesUpWithAReportAndTouchesNothing) {
 
 // A run started while another holds the directory goes on once it is free.
 TEST(RunLock, WaitsForTheOtherRun) {
-  Workspace ws = ShortWorkspace("lockwait");
-  RemovedAtEnd cleanup{ws.Root};
+  Workspace ws = MakeWorkspace("lockwait");
   SetUpLaterRun(ws);
   std::atomic<int> status = -1;
   HeldLock held(ws.Dir);
@@ -431,8 +426,7 @@ class AreaDisk : public ::testing::TestWithParam<AreaDiskCase> {};
 
 TEST_P(AreaDisk, ImportFailsAndTheNextRunPostsAll) {
   const AreaDiskCase& c = GetParam();
-  Workspace ws = ShortWorkspace("areadisk");
-  RemovedAtEnd cleanup{ws.Root};
+  Workspace ws = MakeWorkspace("areadisk");
   if (!MountTmpfs(Area(ws), "size=8k")) GTEST_SKIP() << "no tmpfs can be mounted here";
   SetUpLaterRun(ws);
   // A page of the two taken: one message file fits, not six.
@@ -466,8 +460,7 @@ INSTANTIATE_TEST_SUITE_P(Disks, AreaDisk,
 // says so, announces nothing and keeps its baseline; once there is room the next run
 // posts exactly the six changes, not the whole directory.
 TEST(CurrentDirectoryFull, ListingFailsAndNothingSpuriousFollows) {
-  Workspace ws = ShortWorkspace("cwdfull");
-  RemovedAtEnd cleanup{ws.Root};
+  Workspace ws = MakeWorkspace("cwdfull");
   if (!MountTmpfs(ws.Dir, "size=64k")) GTEST_SKIP() << "no tmpfs can be mounted here";
   // The watched directory beside the current one, with 400 old files more: far more
   // listing than a page.
@@ -508,8 +501,7 @@ TEST(CurrentDirectoryFull, ListingFailsAndNothingSpuriousFollows) {
 // before anything is listed, and the file is left as it is.
 TEST(ForeignSnapshot, IsNeverReadAsTheBaseline) {
   if (geteuid() != 0) GTEST_SKIP() << "making a file of another user needs root";
-  Workspace ws = ShortWorkspace("foreign");
-  RemovedAtEnd cleanup{ws.Root};
+  Workspace ws = MakeWorkspace("foreign");
   SetUpLaterRun(ws);
   std::string forged = "NEW1     TXT        1  forged\r\n";
   ws.Write("FILES/PROCLAM.DAT", forged);

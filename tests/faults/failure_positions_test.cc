@@ -28,7 +28,7 @@ using namespace proclam_test;
 using namespace fault_test;
 
 std::string SourceFile(const std::string& name) {
-  std::ifstream in(std::string(SOURCE_DIR) + "/" + name, std::ios::binary);
+  std::ifstream in(SourceDir() + "/" + name, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -144,7 +144,7 @@ int MakeFailure(const Workspace& ws, Setup setup) {
     case kNameFileReadOnly:
       ws.Write("UTINAMES.DEF", "");
       chmod(ws.Path("UTINAMES.DEF").c_str(), 0444);
-      return RunIn(ws, BinDir() + "/trelinit", "", FaultEnv(fault));
+      return RunIn(ws, TrelinitProgram(), "", FaultEnv(fault));
     default:
       break;
   }

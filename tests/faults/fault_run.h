@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "test_programs.h"
+
 namespace fault_test {
 
 // One fault of the preloaded library; an empty File means no fault.
@@ -31,7 +33,7 @@ inline std::vector<std::string> FaultEnv(const Fault& fault) {
   asan_options += "verify_asan_link_order=0";
   std::vector<std::string> env = {"ASAN_OPTIONS=" + asan_options};
   if (fault.File.empty()) return env;
-  env.push_back(std::string("LD_PRELOAD=") + FAULT_LIBRARY);
+  env.push_back("LD_PRELOAD=" + FaultLibrary());
   env.push_back("FAULT_FILE=" + fault.File);
   env.push_back("FAULT_OP=" + fault.Op);
   env.push_back("FAULT_ERRNO=" + fault.Errno);
@@ -47,7 +49,7 @@ inline std::vector<std::string> LimitedArgv(const std::string& program,
                                             const std::string& resource,
                                             long long limit) {
   if (limit == 0) return {program};
-  return {RESOURCE_LIMIT, resource, std::to_string(limit), program};
+  return {ResourceLimitProgram(), resource, std::to_string(limit), program};
 }
 
 // What a file holds after a failed run when only whole buffers of block bytes (128 by

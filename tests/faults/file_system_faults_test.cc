@@ -135,7 +135,7 @@ TEST(ReadOnlyFileSystemSetup, NameFileNotCreatable) {
   WriteFileBytes(dir + "/CONFMAIL.DEF", "USERS,MSGS\r\n");
   ASSERT_TRUE(RemountReadOnly(dir));
   RunOptions options;
-  options.Argv = {TrelinitPath()};
+  options.Argv = {TrelinitProgram()};
   options.Directory = dir;
   options.StdoutFile = dir + "/../stdout.txt";
   TermSession session;

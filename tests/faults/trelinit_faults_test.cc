@@ -62,7 +62,7 @@ TEST_P(TrelinitFault, ReportStatusAndNameFile) {
     std::filesystem::create_directory(dir + "/UTINAMES.DEF");
   }
   RunOptions options;
-  options.Argv = LimitedArgv(TrelinitPath(), "nofile", c.Limit);
+  options.Argv = LimitedArgv(TrelinitProgram(), "nofile", c.Limit);
   options.Directory = dir;
   options.Env = FaultEnv(c.Injected);
   options.StdoutFile = dir + "/stdout.txt";

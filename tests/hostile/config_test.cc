@@ -52,8 +52,8 @@ class HostileConfigRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(HostileConfigRead, ValuesAsTheLinesHoldThem) {
   const ReadCase& c = GetParam();
-  std::string dir = MakeTempDir("config");
-  RemovedAtEnd cleanup{dir};
+  ScratchDir scratch("config");
+  const std::string& dir = scratch.Root;
   ReadConfigIn(dir, c.Def);
   EXPECT_EQ(AnnouncerConfig.MessageFile.View(), c.MessageFile);
   EXPECT_EQ(AnnouncerConfig.Relayed, c.Relayed);
@@ -114,8 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
 class HostileVersionToken : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(HostileVersionToken, EndsTheRunWith106) {
-  std::string dir = MakeTempDir("config");
-  RemovedAtEnd cleanup{dir};
+  ScratchDir scratch("config");
+  const std::string& dir = scratch.Root;
   EXPECT_EXIT(ReadConfigIn(dir, kFourLines + GetParam()), ::testing::ExitedWithCode(106),
               "");
 }
@@ -151,13 +151,11 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 TEST_P(ShellSyntaxInPaths, DosWordsAndNoShell) {
   const PathCase& c = GetParam();
-  Workspace ws = ShortWorkspace();
-  RemovedAtEnd cleanup{ws.Root};
+  Workspace ws = MakeWorkspace("hostile");
   std::string uti = ws.Root + "/" + c.UtiDir;
   std::filesystem::create_directories(uti);
   for (const char* program : {"UTIHIGH", "UTIIMPRT"})
-    std::filesystem::copy_file(proclam_test::StandinDir() + "/" + program,
-                               uti + "/" + program);
+    std::filesystem::copy_file(StandinDir() + "/" + program, uti + "/" + program);
   std::filesystem::create_directories(ws.Path(c.FilerDir));
   ws.Write("PROCLAM.DEF", DefFile(c.MessageFile, "Y", c.FilerDir, uti, "2"));
   ASSERT_EQ(RunReal(ws), 0);
@@ -225,8 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
 // land on standard output). The listing is missing: error 2, and standard output holds
 // the failure report alone.
 TEST(HostileConfigRun, NulInTheWatchedDirectoryRunsNoListing) {
-  Workspace ws = ShortWorkspace();
-  RemovedAtEnd cleanup{ws.Root};
+  Workspace ws = MakeWorkspace("hostile");
   ws.Write("FILES/NEW.TXT", "new");
   ws.Write("PROCLAM.DEF", DefFile("M.DEF", "N", Bytes("FILES\0 x"), "uti", "2"));
   EXPECT_EQ(RunReal(ws), 2);

@@ -1,6 +1,6 @@
-// Helpers for the hostile-input tests: short scratch directories under /tmp, runs of the
-// real announcer with the real command interpreter, and a strict reader of FILEMESS.UTI
-// and PROCLAM.DAT that says what is wrong with them. Test-only.
+// Helpers for the hostile-input tests: runs of the real announcer with the real command
+// interpreter, and a strict reader of FILEMESS.UTI and PROCLAM.DAT that says what is
+// wrong with them. Test-only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,12 +20,8 @@
 namespace hostile {
 
 using proclam_test::HasShape;
-using proclam_test::RemovedAtEnd;
+using proclam_test::MakeWorkspace;
 using proclam_test::RunReal;
-using proclam_test::Workspace;
-
-// A workspace under /tmp, removed by a RemovedAtEnd.
-inline Workspace ShortWorkspace() { return proclam_test::ShortWorkspace("hostile"); }
 
 // A byte no line of the snapshot or of a message may hold: control bytes (the line end
 // CR LF is taken apart before), Ctrl-Z, DEL and 0xFF.

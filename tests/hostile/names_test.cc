@@ -122,11 +122,9 @@ class HostileNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(HostileNames, OneLinePerFileOneMessageEachAnnouncedOnce) {
   const NameCase& c = GetParam();
-  Workspace ws = ShortWorkspace();
-  RemovedAtEnd cleanup{ws.Root};
+  Workspace ws = MakeWorkspace("hostile");
   std::string watched = ws.Dir + "/FILES";
-  ws.Write("PROCLAM.DEF",
-           DefFile("MESSAGES.DEF", "N", watched, proclam_test::StandinDir(), "2"));
+  ws.Write("PROCLAM.DEF", DefFile("MESSAGES.DEF", "N", watched, StandinDir(), "2"));
   ws.Write("FILES/BASE.TXT", "base");
   std::string base;
 
@@ -264,11 +262,9 @@ class HostileTieUploads : public ::testing::TestWithParam<TieUploadCase> {};
 
 TEST_P(HostileTieUploads, TheFileThatWasThereFirstKeepsItsLine) {
   const TieUploadCase& c = GetParam();
-  Workspace ws = ShortWorkspace();
-  RemovedAtEnd cleanup{ws.Root};
+  Workspace ws = MakeWorkspace("hostile");
   std::string watched = ws.Dir + "/FILES";
-  ws.Write("PROCLAM.DEF",
-           DefFile("MESSAGES.DEF", "N", watched, proclam_test::StandinDir(), "2"));
+  ws.Write("PROCLAM.DEF", DefFile("MESSAGES.DEF", "N", watched, StandinDir(), "2"));
   std::string older = watched + "/" + c.Older;
   ws.Write("FILES/" + c.Older, "same bytes");
   timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
@@ -333,11 +329,9 @@ class SnapshotNameUploads : public ::testing::TestWithParam<SnapshotUploadCase> 
 
 TEST_P(SnapshotNameUploads, JustAnUpload) {
   const SnapshotUploadCase& c = GetParam();
-  Workspace ws = ShortWorkspace();
-  RemovedAtEnd cleanup{ws.Root};
+  Workspace ws = MakeWorkspace("hostile");
   std::string watched = ws.Dir + "/FILES";
-  ws.Write("PROCLAM.DEF",
-           DefFile("MESSAGES.DEF", "N", watched, proclam_test::StandinDir(), "2"));
+  ws.Write("PROCLAM.DEF", DefFile("MESSAGES.DEF", "N", watched, StandinDir(), "2"));
   ws.Write("FILES/BASE.TXT", "base");
   std::string base;
   if (c.BeforeFirstRun) {
@@ -398,11 +392,9 @@ class NotAFileNamedLikeTheSnapshot : public ::testing::TestWithParam<NotAFileCas
 
 TEST_P(NotAFileNamedLikeTheSnapshot, IsLeftAlone) {
   const NotAFileCase& c = GetParam();
-  Workspace ws = ShortWorkspace();
-  RemovedAtEnd cleanup{ws.Root};
+  Workspace ws = MakeWorkspace("hostile");
   std::string watched = ws.Dir + "/FILES";
-  ws.Write("PROCLAM.DEF",
-           DefFile("MESSAGES.DEF", "N", watched, proclam_test::StandinDir(), "2"));
+  ws.Write("PROCLAM.DEF", DefFile("MESSAGES.DEF", "N", watched, StandinDir(), "2"));
   ws.Write("FILES/BASE.TXT", "base");
   Make(watched, {c.Name, c.What});
   for (int run = 0; run < 2; ++run) {
@@ -434,12 +426,10 @@ INSTANTIATE_TEST_SUITE_P(
 // A watched directory that is a symbolic link to itself is no directory: the listing
 // finds nothing and the snapshot's create ends the run with 3, as for a missing one.
 TEST(HostileNamesLater, WatchedDirectoryThatLoopsEndsWithPathNotFound) {
-  Workspace ws = ShortWorkspace();
-  RemovedAtEnd cleanup{ws.Root};
+  Workspace ws = MakeWorkspace("hostile");
   std::string watched = ws.Dir + "/LOOP";
   ASSERT_EQ(symlink("LOOP", watched.c_str()), 0);
-  ws.Write("PROCLAM.DEF",
-           DefFile("MESSAGES.DEF", "N", watched, proclam_test::StandinDir(), "2"));
+  ws.Write("PROCLAM.DEF", DefFile("MESSAGES.DEF", "N", watched, StandinDir(), "2"));
   EXPECT_EQ(RunReal(ws), 3);
   EXPECT_TRUE(IsFailureReport(ReadFileBytes(ws.Stdout), 3)) << ReadFileBytes(ws.Stdout);
   EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");

@@ -37,8 +37,8 @@ class HostileAnswers : public testing::TestWithParam<AnswerCase> {};
 
 TEST_P(HostileAnswers, OnlyCodePage437CharactersGoIn) {
   const AnswerCase& c = GetParam();
-  std::string dir = MakeSetupDir("answers");
-  hostile::RemovedAtEnd cleanup{dir};
+  ScratchDir scratch("answers");
+  std::string dir = WriteSetupDir(scratch.Root);
   if (!c.ListDir.empty()) {
     std::filesystem::create_directories(dir + "/" + c.ListDir);
     std::filesystem::copy_file(dir + "/CONFMAIL.DEF",
@@ -122,8 +122,8 @@ bool NothingInjected(const std::string& dir) {
 // The path is only tested for existence: its shell syntax runs nothing, and the run takes
 // the not-found end.
 TEST(HostileAnswersPath, ShellSyntaxInThePathRunsNothing) {
-  std::string dir = MakeSetupDir("shell-path");
-  hostile::RemovedAtEnd cleanup{dir};
+  ScratchDir scratch("shell-path");
+  std::string dir = WriteSetupDir(scratch.Root);
   TermSession session;
   ASSERT_TRUE(StartTrelinit(session, dir));
   PassPages(session);
@@ -158,8 +158,8 @@ class HostileLists : public testing::TestWithParam<ListCase> {};
 
 TEST_P(HostileLists, CheckedAsTheLinesStand) {
   const ListCase& c = GetParam();
-  std::string dir = MakeSetupDir("lists");
-  hostile::RemovedAtEnd cleanup{dir};
+  ScratchDir scratch("lists");
+  std::string dir = WriteSetupDir(scratch.Root);
   WriteFileBytes(dir + "/CONFMAIL.DEF", c.List);
   for (const std::string& file : c.Files) WriteFileBytes(dir + "/" + file, "");
   TermSession session;

@@ -187,7 +187,7 @@ TEST_P(ConsoleWithoutTerminal, KeysComeFromStandardInput) {
   std::string dir = MakeTempDir("console_piped");
   WriteFileBytes(dir + "/keys", row.Input);
   RunOptions options;
-  options.Argv = {"/bin/sh", "-c", "exec \"$0\" line 1 print < keys", ProbePath()};
+  options.Argv = {"/bin/sh", "-c", "exec \"$0\" line 1 print < keys", ConsoleProbe()};
   options.Directory = dir;
   options.StdoutFile = dir + "/out.txt";
   EXPECT_EQ(RunWithoutTerminal(options), row.Status);

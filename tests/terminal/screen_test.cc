@@ -51,7 +51,7 @@ TEST(ConsoleScreen, DrawnScreenMatchesTheModelCellForCell) {
   options.Argv = {"/bin/sh", "-c",
                   "i=0; while [ $i -lt 30 ]; do printf '\\033[1m%080d' 0; i=$((i+1)); "
                   "done; exec \"$0\" pattern",
-                  ProbePath()};
+                  ConsoleProbe()};
   TermSession session;
   ASSERT_TRUE(StartInTerminal(session, options));
   ASSERT_EQ(WaitForExit(session), 0);

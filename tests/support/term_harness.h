@@ -1,6 +1,6 @@
 // Runs a program as a user sees it: in a pseudo-terminal (80x25 unless asked otherwise)
 // whose output is read back through a real terminal emulator (libvterm), or with no
-// terminal at all (as from cron). Test-only.
+// terminal at all (as from cron). The one way the tests start a program. Test-only.
 #pragma once
 
 #include <sys/types.h>
@@ -9,16 +9,21 @@
 #include <string_view>
 #include <vector>
 
+#include "test_files.h"
+#include "test_programs.h"
+
 struct VTerm;
 
 struct RunOptions {
   std::vector<std::string> Argv;  // Argv[0] is the program's path
   std::string Directory;          // working directory; empty: the test's own
-  std::vector<std::string> Env;   // "NAME=value" entries added to (or replacing
-                                  // those of) the test's environment
+  std::vector<std::string> Env;   // the test's environment, changed: "NAME=value"
+                                  // sets NAME, "NAME" alone removes it
   std::string StdoutFile;         // when set, standard output goes to this file
                                   // instead of the terminal
   std::string StderrFile;         // the same for standard error
+  long long FileSizeLimit = 0;    // > 0: the most bytes of any one file the program
+                                  // writes (RLIMIT_FSIZE), as on a nearly full disk
   int Columns = 80;               // the terminal's size
   int Rows = 25;
   // Started as a shell with job control starts a command: in a process group of its
@@ -99,35 +104,17 @@ void EndSession(TermSession& session);
 // standard error to StderrFile when set.
 int RunWithoutTerminal(const RunOptions& options, int timeout_ms = 60000);
 
+// What a run without a terminal left: its exit status and what it wrote.
+struct RunOutput {
+  int Status = -1;
+  std::string Stdout;
+  std::string Stderr;
+};
+// Runs as RunWithoutTerminal does and collects standard output and error (through
+// StdoutFile and StderrFile when set, else through files of the test process's
+// scratch, removed after).
+RunOutput RunCollected(RunOptions options, int timeout_ms = 60000);
+
 // True when text is exactly the failure report for error: "Runtime error NNN at
 // XXXX:YYYY." CR LF, NNN the three digits of error, the position in upper-case hex.
 bool IsFailureReport(std::string_view text, int error);
-
-// A file's whole content, as bytes ("" when it cannot be read).
-std::string ReadFileBytes(const std::string& path);
-// Writes bytes to a file, creating or truncating it.
-void WriteFileBytes(const std::string& path, std::string_view bytes);
-// Creates the file path with bytes so that the file system tells it as newer than the
-// entry older: a later birth time where the file system keeps one, else a later inode
-// change time. A file made within the clock's tick of older is made again until it is.
-void WriteNewerFile(const std::string& path, std::string_view bytes,
-                    const std::string& older);
-// A new empty directory tag.XXXXXX in TMPDIR (else /tmp), short enough for the DOS
-// names of a workspace. Removed when the test process ends with every test passed;
-// after a failure it stays, named on standard error.
-std::string MakeTempDir(std::string_view tag);
-// Removes a tree, unreadable and unwritable directories in it included.
-void RemoveTree(const std::string& root);
-
-// Lines joined with CR LF, each line ended.
-std::string CrLf(const std::vector<std::string>& lines);
-// The lines of a CR LF text (the last line end dropped).
-std::vector<std::string> SplitCrLf(std::string_view text);
-// The messages of a FILEMESS.UTI (an import file), each as its lines without the line
-// holding the single byte 0xFF that ends it; what follows the last such line is dropped.
-std::vector<std::vector<std::string>> MessagesOf(std::string_view file);
-
-// The build's tests/ directory: TEST_BIN_DIR, or else the one holding the test binary.
-std::string TestBinDir();
-// The build's bin/ directory: BIN_DIR, or else bin/ beside tests/.
-std::string BinDir();

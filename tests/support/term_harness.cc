@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -51,8 +52,15 @@ int Remaining(long long deadline) {
   }
   for (const std::string& entry : options.Env) {
     std::size_t equals = entry.find('=');
-    if (equals == std::string::npos) continue;
-    setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    if (equals == std::string::npos)
+      unsetenv(entry.c_str());
+    else
+      setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+  }
+  if (options.FileSizeLimit > 0) {
+    rlimit limit{static_cast<rlim_t>(options.FileSizeLimit),
+                 static_cast<rlim_t>(options.FileSizeLimit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
   }
   for (auto [file, target] : {std::pair{&options.StdoutFile, STDOUT_FILENO},
                               std::pair{&options.StderrFile, STDERR_FILENO}}) {
@@ -512,46 +520,20 @@ int RunWithoutTerminal(const RunOptions& options, int timeout_ms) {
   return DecodeStatus(status);
 }
 
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "";
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void WriteFileBytes(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) ADD_FAILURE() << "cannot write " << path;
-}
-
-namespace {
-
-// An entry's age as the listing takes it, in nanoseconds; -1 when it cannot be read.
-long long EntryAgeNs(const std::string& path) {
-  struct statx stx;
-  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_CTIME,
-            &stx) != 0)
-    return -1;
-  const statx_timestamp& t =
-      (stx.stx_mask & STATX_BTIME) != 0 ? stx.stx_btime : stx.stx_ctime;
-  return static_cast<long long>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-}  // namespace
-
-void WriteNewerFile(const std::string& path, std::string_view bytes,
-                    const std::string& older) {
-  long long before = EntryAgeNs(older);
-  if (before < 0) ADD_FAILURE() << "no entry " << older;
-  for (;;) {
-    WriteFileBytes(path, bytes);
-    if (EntryAgeNs(path) > before) return;
-    unlink(path.c_str());
-    timespec tick = {0, 1000000};
-    nanosleep(&tick, nullptr);
-  }
+RunOutput RunCollected(RunOptions options, int timeout_ms) {
+  static const std::string kDir = MakeTempDir("runs");
+  static int runs = 0;
+  std::string collected = kDir + "/" + std::to_string(++runs);
+  bool own_stdout = options.StdoutFile.empty(), own_stderr = options.StderrFile.empty();
+  if (own_stdout) options.StdoutFile = collected + ".stdout";
+  if (own_stderr) options.StderrFile = collected + ".stderr";
+  RunOutput output;
+  output.Status = RunWithoutTerminal(options, timeout_ms);
+  output.Stdout = ReadFileBytes(options.StdoutFile);
+  output.Stderr = ReadFileBytes(options.StderrFile);
+  if (own_stdout) unlink(options.StdoutFile.c_str());
+  if (own_stderr) unlink(options.StderrFile.c_str());
+  return output;
 }
 
 bool IsFailureReport(std::string_view text, int error) {
@@ -566,92 +548,4 @@ bool IsFailureReport(std::string_view text, int error) {
     if (i == 4 ? c != ':' : !hex) return false;
   }
   return text.substr(prefix.size() + 9) == ".\r\n";
-}
-
-namespace {
-
-// The directories MakeTempDir made in this process.
-std::vector<std::string> gTempDirs;
-
-// At the end of a test process: a run whose tests all passed leaves none of its
-// directories behind; after a failure they stay for a look, and are named.
-void RemoveTempDirsAfterPass() {
-  if (!testing::UnitTest::GetInstance()->Passed()) {
-    for (const std::string& dir : gTempDirs)
-      std::fprintf(stderr, "scratch kept: %s\n", dir.c_str());
-    return;
-  }
-  for (const std::string& dir : gTempDirs) RemoveTree(dir);
-}
-
-}  // namespace
-
-void RemoveTree(const std::string& root) {
-  std::error_code ignored;
-  for (auto it = std::filesystem::recursive_directory_iterator(
-           root, std::filesystem::directory_options::skip_permission_denied, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    if (it->is_directory(ignored) && !it->is_symlink(ignored))
-      chmod(it->path().c_str(), 0755);
-  }
-  chmod(root.c_str(), 0755);
-  std::filesystem::remove_all(root, ignored);
-}
-
-std::string MakeTempDir(std::string_view tag) {
-  const char* tmp = getenv("TMPDIR");
-  std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-  std::string pattern = base + "/" + std::string(tag) + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (!mkdtemp(name.data())) {
-    ADD_FAILURE() << "mkdtemp " << pattern << ": " << std::strerror(errno);
-    return "";
-  }
-  if (gTempDirs.empty()) std::atexit(RemoveTempDirsAfterPass);
-  gTempDirs.push_back(name.data());
-  return name.data();
-}
-
-std::string TestBinDir() {
-  const char* value = getenv("TEST_BIN_DIR");
-  if (value != nullptr && *value != '\0') return value;
-  std::error_code ignored;
-  return std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path().string();
-}
-
-std::string BinDir() {
-  const char* value = getenv("BIN_DIR");
-  if (value != nullptr && *value != '\0') return value;
-  return std::filesystem::path(TestBinDir()).parent_path().string() + "/bin";
-}
-
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
-
-std::vector<std::string> SplitCrLf(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find("\r\n", start);
-    if (end == std::string_view::npos) end = text.size();
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
-std::vector<std::vector<std::string>> MessagesOf(std::string_view file) {
-  std::vector<std::vector<std::string>> messages(1);
-  for (std::string& line : SplitCrLf(file)) {
-    if (line == "\xFF")
-      messages.emplace_back();
-    else
-      messages.back().push_back(std::move(line));
-  }
-  messages.pop_back();
-  return messages;
 }
