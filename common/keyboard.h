@@ -6,17 +6,13 @@
 // page 437 lacks give no key at all.
 #pragma once
 
-#include "bounded_text.h"
-
 namespace common {
 
 // One key code, without echo and without Enter. The console is drawn first.
 int ReadKey();
 
-// Reads a line with echo and editing: Backspace erases the last character, Esc the
-// whole line, function, cursor and control keys put nothing in, at most 126 characters
-// are taken, Enter ends it and moves the cursor to column 1 of the next row. The first
-// 80 characters are stored.
-void ReadConsoleLine(BoundedText<80>& line);
+// Forgets the scan code of a two-code key whose 0 has been read: the next ReadKey
+// reads a new key.
+void DropScanCode();
 
 }  // namespace common

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "console.h"
-#include "console_internal.h"
 #include "fuzz_support.h"
 #include "key_decode.h"
+#include "line_edit.h"
 
 using namespace common;
 

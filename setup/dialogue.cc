@@ -7,6 +7,7 @@
 #include "conf_mail.h"
 #include "console.h"
 #include "keyboard.h"
+#include "line_edit.h"
 #include "runtime_error.h"
 #include "setup_state.h"
 #include "text_file.h"
@@ -14,7 +15,6 @@
 using namespace common;
 
 namespace setup {
-
 namespace {
 
 constexpr std::string_view kPage1[] = {

@@ -20,6 +20,7 @@
 
 #include "console.h"
 #include "keyboard.h"
+#include "line_edit.h"
 #include "probe_pattern.h"
 #include "runtime_error.h"
 

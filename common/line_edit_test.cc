@@ -1,11 +1,12 @@
 // The line editor, one decoded key at a time, on the screen model.
+#include "line_edit.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "console.h"
-#include "console_internal.h"
 
 namespace common {
 

@@ -1,10 +1,17 @@
-// The keyboard's line editor step, for its tests. Internal to the platform layer;
-// programs use keyboard.h.
+// The line editor: a line read from the keyboard with echo on the console.
 #pragma once
+
+#include "bounded_text.h"
 
 namespace common {
 
 inline constexpr int kLineLimit = 126;  // characters one line may take
+
+// Reads a line with echo and editing: Backspace erases the last character, Esc the
+// whole line, function, cursor and control keys put nothing in, at most 126 characters
+// are taken, Enter ends it and moves the cursor to column 1 of the next row. The first
+// 80 characters are stored.
+void ReadConsoleLine(BoundedText<80>& line);
 
 // The line being read by ReadConsoleLine.
 struct LineEdit {
