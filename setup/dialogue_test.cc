@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "term_harness.h"
@@ -94,75 +95,6 @@ TEST(Dialogue, CompleteRunWritesTheFiveLines) {
   EndSession(session);
 }
 
-TEST(Dialogue, EmptyNamesGiveEmptyLines) {
-  std::string dir = MakeSetupDir("empty-names");
-  TermSession session;
-  ASSERT_TRUE(StartTrelinit(session, dir));
-  PassPages(session);
-  Answer(session, "CONFMAIL.DEF");
-  AnswerNames(session, "", "");
-  EXPECT_EQ(WaitForExit(session), 0);
-  EXPECT_EQ(NameFileBytes(dir), CompleteNameFile("CONFMAIL.DEF", "", ""));
-  EndSession(session);
-}
-
-TEST(Dialogue, LowerCasePathOnDiskIsFoundAndStoredUpperCased) {
-  std::string dir = MakeTempDir("lower-case");
-  std::filesystem::create_directory(dir + "/rbbs");
-  WriteFileBytes(dir + "/rbbs/confmail.def", "users,msgs\r\n");
-  WriteFileBytes(dir + "/users", "");
-  WriteFileBytes(dir + "/msgs", "");
-  TermSession session;
-  ASSERT_TRUE(StartTrelinit(session, dir));
-  PassPages(session);
-  Answer(session, "rbbs\\confmail.def");
-  AnswerNames(session, "sysop", "remote");
-  EXPECT_EQ(WaitForExit(session), 0);
-  EXPECT_EQ(NameFileBytes(dir),
-            CompleteNameFile("RBBS\\CONFMAIL.DEF", "SYSOP", "REMOTE"));
-  EndSession(session);
-}
-
-TEST(Dialogue, LettersAboveAsciiAreStoredInCodePage437AndNotUpperCased) {
-  std::string dir = MakeSetupDir("umlaut");
-  TermSession session;
-  ASSERT_TRUE(StartTrelinit(session, dir));
-  PassPages(session);
-  Answer(session, "CONFMAIL.DEF");
-  ASSERT_TRUE(WaitForRow(session, 11, "->"));
-  SendKeys(session, "Jörg Müller");
-  ASSERT_TRUE(WaitForRow(session, 11, "-> Jörg Müller"));
-  SendKeys(session, kEnter);
-  ASSERT_TRUE(WaitForRow(session, 10, "->"));
-  Answer(session, "ärger");
-  EXPECT_EQ(WaitForExit(session), 0);
-  EXPECT_EQ(NameFileBytes(dir),
-            CompleteNameFile("CONFMAIL.DEF", "J\x94RG M\x81LLER", "\x84RGER"));
-  EndSession(session);
-}
-
-// A typed path is code page 437 (ü is 0x81), and so are the names on the list's lines
-// (Ä is 0x8E): each finds the host's directory of that name in UTF-8, ignoring case,
-// by the path as typed and by the path upper-cased alike.
-TEST(Dialogue, Cp437PathsFindTheHostsUtf8Names) {
-  std::string dir = MakeTempDir("cp437-paths");
-  std::filesystem::create_directories(dir + "/Übersicht");
-  std::filesystem::create_directories(dir + "/ärger");
-  WriteFileBytes(dir + "/Übersicht/confmail.def", "\x8ERGER\\USERS,\x8ERGER\\msgs\r\n");
-  WriteFileBytes(dir + "/ärger/users", "");
-  WriteFileBytes(dir + "/ärger/MSGS", "");
-  TermSession session;
-  ASSERT_TRUE(StartTrelinit(session, dir));
-  PassPages(session);
-  Answer(session, "übersicht\\confmail.def");
-  AnswerNames(session, "Jörg", "joerg");
-  EXPECT_EQ(WaitForExit(session), 0);
-  EXPECT_EQ(NameFileBytes(dir), CompleteNameFile("\x81"
-                                                 "BERSICHT\\CONFMAIL.DEF",
-                                                 "J\x94RG", "JOERG"));
-  EndSession(session);
-}
-
 TEST(Dialogue, LongAnswersKeepEightyCharactersAndRefuseThe127th) {
   std::string dir = MakeSetupDir("long");
   TermSession session;
@@ -227,42 +159,135 @@ TEST(Dialogue, BackspaceAndEscEditTheAnswer) {
   EndSession(session);
 }
 
-TEST(Dialogue, FunctionKeyAtFirstPauseAlsoAnswersTheSecond) {
-  std::string dir = MakeSetupDir("f1-first");
-  TermSession session;
-  ASSERT_TRUE(StartTrelinit(session, dir));
-  ASSERT_TRUE(WaitForRow(session, 12, kPauseRow));
-  SendKeys(session, kF1);
-  ASSERT_TRUE(WaitForRow(session, 12, kPathQuestionRow));
+// A whole run through the dialogue: the path typed at its question and the two names,
+// each shown as typed before Enter, and the name file written.
+enum Start {
+  kPassPages,        // a key at each pause
+  kF1AtFirstPause,   // F1 at the pause of page 1 answers that of page 2 as well
+  kF1AtSecondPause,  // a key at the first pause, F1 at the second
+};
+
+struct WalkThroughCase {
+  const char* Name;
+  // The files of the current directory (parents made as needed); none: MakeSetupDir's.
+  std::vector<std::pair<std::string, std::string>> Files = {};
+  Start ToPathQuestion = kPassPages;
+  std::string Path = "CONFMAIL.DEF";
+  std::string FullName = "";
+  std::string RemoteName = "";
+  // The name file's path and names as stored, in code page 437.
+  std::string StoredPath = "CONFMAIL.DEF";
+  std::string StoredFullName = "";
+  std::string StoredRemoteName = "";
+};
+
+void PrintTo(const WalkThroughCase& c, std::ostream* os) { *os << c.Name; }
+
+std::string MakeWalkThroughDir(const WalkThroughCase& c) {
+  if (c.Files.empty()) return MakeSetupDir(c.Name);
+  std::string dir = MakeTempDir(c.Name);
+  for (const auto& [name, bytes] : c.Files) {
+    std::filesystem::path path = std::filesystem::path(dir) / name;
+    std::filesystem::create_directories(path.parent_path());
+    WriteFileBytes(path.string(), bytes);
+  }
+  return dir;
+}
+
+// From the first screen to the path question, with the question's screen.
+void GoToPathQuestion(TermSession& session, Start start) {
+  if (start == kPassPages) {
+    PassPages(session);
+  } else {
+    ASSERT_TRUE(WaitForRow(session, 12, kPauseRow));
+    if (start == kF1AtSecondPause) {
+      SendKeys(session, " ");
+      ASSERT_TRUE(WaitForRow(session, 5, kPage2Rows[0]));
+      ASSERT_TRUE(WaitForRow(session, 12, kPauseRow));
+    }
+    SendKeys(session, kF1);
+    ASSERT_TRUE(WaitForRow(session, 12, kPathQuestionRow));
+    ASSERT_TRUE(WaitForRow(session, 13, "->"));
+  }
   std::vector<std::string> question = kPage2Rows;
   question.push_back("");
   question.push_back(std::string(kPathQuestionRow));
   question.push_back("->");
   ExpectScreen(session, question);
-  Answer(session, "CONFMAIL.DEF");
-  AnswerNames(session, "a", "b");
+}
+
+// Types a name at its prompt on row, waits until it shows, and presses Enter.
+void TypeName(TermSession& session, int row, const std::string& name) {
+  ASSERT_TRUE(WaitForRow(session, row, "->"));
+  if (!name.empty()) {
+    SendKeys(session, name);
+    ASSERT_TRUE(WaitForRow(session, row, "-> " + name));
+  }
+  SendKeys(session, kEnter);
+}
+
+class WalkThrough : public testing::TestWithParam<WalkThroughCase> {};
+
+TEST_P(WalkThrough, WritesTheNameFile) {
+  const WalkThroughCase& c = GetParam();
+  std::string dir = MakeWalkThroughDir(c);
+  TermSession session;
+  ASSERT_TRUE(StartTrelinit(session, dir));
+  ASSERT_NO_FATAL_FAILURE(GoToPathQuestion(session, c.ToPathQuestion));
+  Answer(session, c.Path);
+  ASSERT_TRUE(WaitForRow(session, 10, "Enter your Full name"));
+  ASSERT_NO_FATAL_FAILURE(TypeName(session, 11, c.FullName));
+  ASSERT_TRUE(WaitForRow(session, 9, "Enter you Remote Name"));
+  ASSERT_NO_FATAL_FAILURE(TypeName(session, 10, c.RemoteName));
   EXPECT_EQ(WaitForExit(session), 0);
-  EXPECT_EQ(NameFileBytes(dir), CompleteNameFile("CONFMAIL.DEF", "A", "B"));
+  EXPECT_EQ(NameFileBytes(dir),
+            CompleteNameFile(c.StoredPath, c.StoredFullName, c.StoredRemoteName));
   EndSession(session);
 }
 
-TEST(Dialogue, FunctionKeyAtSecondPausePutsNothingIntoThePath) {
-  std::string dir = MakeSetupDir("f1-second");
-  TermSession session;
-  ASSERT_TRUE(StartTrelinit(session, dir));
-  ASSERT_TRUE(WaitForRow(session, 12, kPauseRow));
-  SendKeys(session, " ");
-  ASSERT_TRUE(WaitForRow(session, 5, kPage2Rows[0]));
-  ASSERT_TRUE(WaitForRow(session, 12, kPauseRow));
-  SendKeys(session, kF1);
-  ASSERT_TRUE(WaitForRow(session, 12, kPathQuestionRow));
-  ASSERT_TRUE(WaitForRow(session, 13, "->"));
-  Answer(session, "CONFMAIL.DEF");
-  AnswerNames(session, "", "");
-  EXPECT_EQ(WaitForExit(session), 0);
-  EXPECT_EQ(NameFileBytes(dir), CompleteNameFile("CONFMAIL.DEF", "", ""));
-  EndSession(session);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Answers, WalkThrough,
+    testing::Values(
+        WalkThroughCase{.Name = "EmptyNamesGiveEmptyLines"},
+        WalkThroughCase{.Name = "LowerCasePathOnDiskIsFoundAndStoredUpperCased",
+                        .Files = {{"rbbs/confmail.def", "users,msgs\r\n"},
+                                  {"users", ""},
+                                  {"msgs", ""}},
+                        .Path = "rbbs\\confmail.def",
+                        .FullName = "sysop",
+                        .RemoteName = "remote",
+                        .StoredPath = "RBBS\\CONFMAIL.DEF",
+                        .StoredFullName = "SYSOP",
+                        .StoredRemoteName = "REMOTE"},
+        WalkThroughCase{.Name = "LettersAboveAsciiAreStoredInCodePage437AndNotUpperCased",
+                        .FullName = "Jörg Müller",
+                        .RemoteName = "ärger",
+                        .StoredFullName = "J\x94RG M\x81LLER",
+                        .StoredRemoteName = "\x84RGER"},
+        // A typed path is code page 437 (ü is 0x81), and so are the names on the list's
+        // lines (Ä is 0x8E): each finds the host's directory of that name in UTF-8,
+        // ignoring case, by the path as typed and by the path upper-cased alike.
+        WalkThroughCase{
+            .Name = "Cp437PathsFindTheHostsUtf8Names",
+            .Files = {{"Übersicht/confmail.def", "\x8ERGER\\USERS,\x8ERGER\\msgs\r\n"},
+                      {"ärger/users", ""},
+                      {"ärger/MSGS", ""}},
+            .Path = "übersicht\\confmail.def",
+            .FullName = "Jörg",
+            .RemoteName = "joerg",
+            .StoredPath = "\x81"
+                          "BERSICHT\\CONFMAIL.DEF",
+            .StoredFullName = "J\x94RG",
+            .StoredRemoteName = "JOERG"},
+        WalkThroughCase{.Name = "FunctionKeyAtFirstPauseAlsoAnswersTheSecond",
+                        .ToPathQuestion = kF1AtFirstPause,
+                        .FullName = "a",
+                        .RemoteName = "b",
+                        .StoredFullName = "A",
+                        .StoredRemoteName = "B"},
+        WalkThroughCase{.Name = "FunctionKeyAtSecondPausePutsNothingIntoThePath",
+                        .ToPathQuestion = kF1AtSecondPause}),
+    [](const testing::TestParamInfo<WalkThroughCase>& row) { return row.param.Name; });
 
 // The end when the typed path names no file.
 struct NotFoundCase {
