@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "proclam_test_support.h"
+#include "proclam_runs.h"
 
 namespace {
 

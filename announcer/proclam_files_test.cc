@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "proclam_test_support.h"
+#include "proclam_runs.h"
 
 namespace {
 

@@ -19,9 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "../doscmd/doscmd_test_util.h"
 #include "keyed_hash.h"
-#include "proclam_test_support.h"
+#include "proclam_runs.h"
 
 using namespace common;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cp437.h"
-#include "msgbase_test_support.h"
+#include "msgbase_runs.h"
 
 using namespace common;
 

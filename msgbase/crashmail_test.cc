@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "crashmail_support.h"
-#include "msgbase_test_support.h"
+#include "crashmail_tosser.h"
+#include "msgbase_runs.h"
 #include "stored_message.h"
 
 namespace msgbase {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "msgbase_test_support.h"
+#include "msgbase_runs.h"
 
 namespace msgbase {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "jam_test_support.h"
+#include "jam_fixture.h"
 
 namespace msgbase {
 

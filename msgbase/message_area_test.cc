@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "msgbase_test_support.h"
+#include "msgbase_runs.h"
 
 namespace msgbase {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fault_run.h"
-#include "msgbase_test_support.h"
+#include "msgbase_runs.h"
 #include "stored_message.h"
 
 namespace msgbase {

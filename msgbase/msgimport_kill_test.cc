@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "msgbase_test_support.h"
-#include "oracle/traced_run.h"
+#include "msgbase_runs.h"
 #include "stored_message.h"
+#include "traced_run.h"
 
 namespace msgbase {
 

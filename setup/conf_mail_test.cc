@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "term_harness.h"
-#include "trelinit_driver.h"
+#include "trelinit_runs.h"
 
 namespace {
 

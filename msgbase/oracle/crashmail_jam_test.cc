@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "jam_area.h"
-#include "oracle_support.h"
+#include "oracle_test_util.h"
 #include "stored_message.h"
 #include "traced_run.h"
 

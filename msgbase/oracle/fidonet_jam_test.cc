@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "jam_area.h"
-#include "oracle_support.h"
+#include "oracle_test_util.h"
 
 namespace msgbase {
 

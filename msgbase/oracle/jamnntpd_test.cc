@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "jam_area.h"
-#include "nntp_session.h"
-#include "oracle_support.h"
+#include "nntp_session_test_util.h"
+#include "oracle_test_util.h"
 
 namespace msgbase {
 

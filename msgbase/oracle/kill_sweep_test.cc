@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "nntp_session.h"
-#include "oracle_support.h"
+#include "nntp_session_test_util.h"
+#include "oracle_test_util.h"
 #include "traced_run.h"
 
 namespace {

@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "fault_run.h"
-#include "oracle/traced_run.h"
-#include "proclam_test_support.h"
+#include "proclam_runs.h"
+#include "traced_run.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fault_run.h"
-#include "proclam_test_support.h"
+#include "proclam_runs.h"
 #include "runtime_error.h"
 
 using namespace common;

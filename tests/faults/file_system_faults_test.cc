@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "fault_run.h"
-#include "proclam_test_support.h"
-#include "trelinit_driver.h"
+#include "proclam_runs.h"
+#include "trelinit_runs.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fault_run.h"
-#include "proclam_test_support.h"
+#include "proclam_runs.h"
 #include "text_file.h"
 
 using namespace common;

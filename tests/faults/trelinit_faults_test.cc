@@ -8,7 +8,7 @@
 
 #include "fault_run.h"
 #include "term_harness.h"
-#include "trelinit_driver.h"
+#include "trelinit_runs.h"
 
 namespace {
 

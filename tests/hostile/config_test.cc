@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "announcer_state.h"
-#include "hostile_support.h"
+#include "hostile_test_util.h"
 #include "run_sequence.h"
 
 using namespace announcer;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "dos_path.h"
-#include "hostile_support.h"
+#include "hostile_test_util.h"
 
 using namespace common;
 

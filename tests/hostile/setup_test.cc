@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "cp437.h"
-#include "hostile_support.h"
+#include "hostile_test_util.h"
 #include "term_harness.h"
-#include "trelinit_driver.h"
+#include "trelinit_runs.h"
 
 using namespace common;
 

@@ -2,6 +2,7 @@
 // whole files as bytes, CR LF texts and the messages of an import file. Test-only.
 #pragma once
 
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,6 +54,10 @@ void WriteFileBytes(const std::string& path, std::string_view bytes);
 // change time. A file made within the clock's tick of older is made again until it is.
 void WriteNewerFile(const std::string& path, std::string_view bytes,
                     const std::string& older);
+// Seconds since the epoch for a UTC date and time.
+std::time_t Utc(int year, int month, int day, int hour, int minute);
+// Sets a file's access and modification times to t; false when that fails.
+bool SetMtime(const std::string& path, std::time_t t);
 // Whether there is an entry path (a dangling symbolic link is one).
 bool Exists(const std::string& path);
 // A file's size in bytes, -1 when there is no such file.

@@ -4,7 +4,7 @@
 #include "console.h"
 #include "cp437.h"
 #include "probe_pattern.h"
-#include "probe_run.h"
+#include "probe_test_util.h"
 
 using namespace common;
 

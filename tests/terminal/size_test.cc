@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "probe_run.h"
+#include "probe_test_util.h"
 
 namespace {
 

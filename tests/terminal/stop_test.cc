@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "probe_run.h"
+#include "probe_test_util.h"
 
 namespace {
 

@@ -6,17 +6,18 @@
 #include <filesystem>
 #include <string>
 
-#include "msgbase_test_support.h"
+#include "term_harness.h"
 
 namespace {
 
-using namespace msgbase_test;
-
 TEST(Demo, EndsWithTheAnnouncementsInTheMessageArea) {
-  std::string dir = MakeTempDir("msgbase-demo");
-  std::string build = std::filesystem::path(BinDir()).parent_path().string();
-  RunOutput run =
-      RunProgram({"/bin/bash", SourceDir() + "/docs/demo.sh", dir + "/demo", build}, dir);
+  ScratchDir scratch("demo");
+  const std::string& dir = scratch.Root;
+  RunOptions options;
+  options.Argv = {"/bin/bash", SourceDir() + "/docs/demo.sh", dir + "/demo",
+                  std::filesystem::path(BinDir()).parent_path().string()};
+  options.Directory = dir;
+  RunOutput run = RunCollected(options);
   ASSERT_EQ(run.Status, 0) << run.Stdout << run.Stderr;
   std::string area = dir + "/demo/MSGAREA";
   for (const char* name : {"2.msg", "3.msg", "4.msg", "5.msg", "6.msg"})

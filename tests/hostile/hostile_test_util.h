@@ -15,7 +15,7 @@
 #include <system_error>
 #include <vector>
 
-#include "proclam_test_support.h"
+#include "proclam_runs.h"
 
 namespace hostile {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "cp437.h"
-#include "crashmail_support.h"
-#include "jam_test_support.h"
+#include "crashmail_tosser.h"
+#include "jam_fixture.h"
 
 namespace msgbase_test {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "msgbase_test_support.h"
+#include "msgbase_runs.h"
 
 namespace msgbase_test {
 

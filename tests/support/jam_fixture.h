@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "jam_check.h"
-#include "msgbase_test_support.h"
+#include "msgbase_runs.h"
 
 namespace msgbase_test {
 
