@@ -473,9 +473,23 @@ INSTANTIATE_TEST_SUITE_P(
                     .Calls = kHighAndDirCalls}),
     [](const auto& row) { return std::string(row.param.Name); });
 
-TEST(ProclamRun, NoConfigurationChangesNothing) {
-  Workspace ws = MakeWorkspace("NoConfiguration");
+// Without a PROCLAM.DEF to read the run changes nothing: none at all, or one that
+// cannot be opened for reading (a directory of that name), which counts as missing.
+struct NoConfigurationCase {
+  const char* Name;
+  bool Directory = false;  // PROCLAM.DEF is a directory
+};
+
+void PrintTo(const NoConfigurationCase& c, std::ostream* os) { *os << c.Name; }
+
+class ProclamRunWithoutConfiguration
+    : public ::testing::TestWithParam<NoConfigurationCase> {};
+
+TEST_P(ProclamRunWithoutConfiguration, ChangesNothing) {
+  const NoConfigurationCase& c = GetParam();
+  Workspace ws = MakeWorkspace(c.Name);
   ws.Write("FILES/PROCLAM.DAT", "x\r\n");
+  if (c.Directory) std::filesystem::create_directory(ws.Path("PROCLAM.DEF"));
   EXPECT_EQ(RunRecorded(ws), 0);
   EXPECT_EQ(ReadFileBytes(ws.Stdout), "");
   EXPECT_FALSE(ws.Exists("FILEMESS.UTI"));
@@ -483,15 +497,11 @@ TEST(ProclamRun, NoConfigurationChangesNothing) {
   EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), "x\r\n");
 }
 
-// A PROCLAM.DEF that cannot be opened for reading counts as missing.
-TEST(ProclamRun, ConfigurationThatIsADirectoryChangesNothing) {
-  Workspace ws = MakeWorkspace("ConfigurationDirectory");
-  std::filesystem::create_directory(ws.Path("PROCLAM.DEF"));
-  EXPECT_EQ(RunRecorded(ws), 0);
-  EXPECT_EQ(ReadFileBytes(ws.Stdout), "");
-  EXPECT_FALSE(ws.Exists("FILEMESS.UTI"));
-  EXPECT_FALSE(ws.Exists("CALLS.LOG"));
-}
+INSTANTIATE_TEST_SUITE_P(Configurations, ProclamRunWithoutConfiguration,
+                         ::testing::Values(NoConfigurationCase{.Name = "Missing"},
+                                           NoConfigurationCase{.Name = "Directory",
+                                                               .Directory = true}),
+                         [](const auto& row) { return std::string(row.param.Name); });
 
 TEST(ProclamRun, FirstRunTakesSnapshotOnly) {
   Workspace ws = MakeWorkspace("FirstRun");

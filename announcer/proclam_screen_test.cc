@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -127,33 +128,46 @@ TEST(ProclamScreen, LaterRunLabelsEachKind) {
   EndSession(session);
 }
 
-TEST(ProclamScreen, UnchangedRunShowsNoChanges) {
-  Workspace ws = MakeWorkspace("ScreenUnchanged");
-  ws.Write("PROCLAM.DEF", DefFile("M.DEF", "N", "FILES", "U", "2"));
-  std::string line = EntryLine("SAME", "TXT", "10", "3-06-91");
-  ws.Write("FILES/PROCLAM.DAT", CrLf({line}));
-  ws.Write("LISTING.FIX", ListingOf({line}));
-  ws.Write("HIGHNUM.TXT", "3\r\n");
-  TermSession session;
-  EXPECT_EQ(RunOnScreen(session, ws), 0);
-  EXPECT_EQ(ScreenRow(session, 7), Row("Processing File : SAME     TXT"));
-  EXPECT_EQ(ScreenRow(session, 8), Row("No New or Changed Files."));
-  EndSession(session);
-}
+// A later run that finds nothing to announce: the last snapshot line it went through
+// (none when the directory is empty) and the notice below it.
+struct NoChangeCase {
+  const char* Name;
+  std::vector<std::string> Previous;  // the previous snapshot's lines
+  std::vector<std::string> Listed;    // the listing's file lines
+  const char* ProcessingRow;          // row 7
+};
 
-TEST(ProclamScreen, EmptyNewSnapshotShowsOnlyTheLabel) {
-  Workspace ws = MakeWorkspace("ScreenEmpty");
+void PrintTo(const NoChangeCase& c, std::ostream* os) { *os << c.Name; }
+
+class ProclamScreenNoChange : public ::testing::TestWithParam<NoChangeCase> {};
+
+TEST_P(ProclamScreenNoChange, ShowsTheLastFileAndNoChanges) {
+  const NoChangeCase& c = GetParam();
+  Workspace ws = MakeWorkspace(c.Name);
   ws.Write("PROCLAM.DEF", DefFile("M.DEF", "N", "FILES", "U", "2"));
-  ws.Write("FILES/PROCLAM.DAT", CrLf({EntryLine("GONE", "TXT", "10", "3-06-91")}));
-  ws.Write("LISTING.FIX", ListingOf({}));
+  ws.Write("FILES/PROCLAM.DAT", CrLf(c.Previous));
+  ws.Write("LISTING.FIX", ListingOf(c.Listed));
   ws.Write("HIGHNUM.TXT", "3\r\n");
   TermSession session;
   EXPECT_EQ(RunOnScreen(session, ws), 0);
-  EXPECT_EQ(ScreenRow(session, 7), Row("Processing File :"));
+  EXPECT_EQ(ScreenRow(session, 7), Row(c.ProcessingRow));
   EXPECT_EQ(ScreenRow(session, 8), Row("No New or Changed Files."));
   EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
   EndSession(session);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ProclamScreenNoChange,
+    ::testing::Values(
+        NoChangeCase{.Name = "UnchangedRunShowsNoChanges",
+                     .Previous = {EntryLine("SAME", "TXT", "10", "3-06-91")},
+                     .Listed = {EntryLine("SAME", "TXT", "10", "3-06-91")},
+                     .ProcessingRow = "Processing File : SAME     TXT"},
+        NoChangeCase{.Name = "EmptyNewSnapshotShowsOnlyTheLabel",
+                     .Previous = {EntryLine("GONE", "TXT", "10", "3-06-91")},
+                     .Listed = {},
+                     .ProcessingRow = "Processing File :"}),
+    [](const auto& row) { return std::string(row.param.Name); });
 
 // 35 new files: log rows 8 to 24, then 8 to 24 again, then 8. The 17th line is longer
 // than a row and goes on in row 25 without scrolling; the 35th is short and leaves the
