@@ -10,6 +10,7 @@
 #include <string>
 
 #include "announcer_state.h"
+#include "test_rows.h"
 
 namespace announcer {
 
@@ -21,7 +22,7 @@ struct FigureCase {
   std::string Figure;
 };
 
-void PrintTo(const FigureCase& c, std::ostream* os) { *os << c.Name; }
+using test_rows::PrintTo;
 
 class FreeSpace : public ::testing::TestWithParam<FigureCase> {};
 
@@ -43,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         FigureCase{"GraveBeforeLowerA", "`x", "-1"},
         FigureCase{"HighCodePage", "\x80x", "-1"}, FigureCase{"Empty", "", "-1"},
         FigureCase{"HostPath", "/srv/bbs/dwnlds", "7168"}),
-    [](const auto& row) { return std::string(row.param.Name); });
+    test_rows::ByRowName());
 
 struct ClockCase {
   int Year, Month, Day, Hour, Minute;

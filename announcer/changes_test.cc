@@ -11,6 +11,7 @@
 
 #include "announcer_state.h"
 #include "file_index.h"
+#include "test_rows.h"
 
 namespace announcer {
 
@@ -30,7 +31,7 @@ struct ClassifyCase {
   int Kind;  // a ChangeKind, or kUnchanged
 };
 
-void PrintTo(const ClassifyCase& c, std::ostream* os) { *os << c.Name; }
+using test_rows::PrintTo;
 
 class Classification : public ::testing::TestWithParam<ClassifyCase> {};
 
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"EmptyLineWithoutEmptyRow", {kAlpha}, "", NewFile},
         ClassifyCase{
             "KeyIsFirst12Columns", {"ABCDEFGHIJKL 1"}, "ABCDEFGHIJKLM1", SizeChanged}),
-    [](const auto& row) { return std::string(row.param.Name); });
+    test_rows::ByRowName());
 
 TEST(FindEntry, FirstRowWithEqualKeyPastManyRows) {
   std::vector<std::string> lines;

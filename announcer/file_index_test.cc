@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "test_rows.h"
+
 namespace announcer {
 
 namespace {
@@ -39,7 +41,7 @@ struct IndexCase {
   int Repeat;  // names repeat after this many rows
 };
 
-void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.Name; }
+using test_rows::PrintTo;
 
 class IndexAgainstSearch : public ::testing::TestWithParam<IndexCase> {};
 

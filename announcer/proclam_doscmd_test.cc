@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "proclam_runs.h"
+#include "test_rows.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ struct MissingProgramCase {
   const char* Present;  // the one UTI program there is ("" for none)
 };
 
-void PrintTo(const MissingProgramCase& row, std::ostream* out) { *out << row.Name; }
+using test_rows::PrintTo;
 
 class ProclamMissingProgram : public testing::TestWithParam<MissingProgramCase> {};
 
@@ -159,9 +160,7 @@ TEST_P(ProclamMissingProgram, MessageStaysOnStandardErrorWithoutATerminal) {
 INSTANTIATE_TEST_SUITE_P(Table, ProclamMissingProgram,
                          testing::Values(MissingProgramCase{"High", ""},
                                          MissingProgramCase{"Import", "UTIHIGH"}),
-                         [](const testing::TestParamInfo<MissingProgramCase>& row) {
-                           return row.param.Name;
-                         });
+                         test_rows::ByRowName());
 
 // Shell syntax in the configured paths reaches no shell: the watched directory's odd
 // name is listed and announced as it is, and nothing else is run.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "proclam_runs.h"
+#include "test_rows.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ struct MessageCase {
   const char* Calls;     // CALLS.LOG
 };
 
-void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.Name; }
+using test_rows::PrintTo;
 
 class MessageBytes : public ::testing::TestWithParam<MessageCase> {};
 
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
             "COMSPEC [/C C:\\RELAY\\RLYHIGH C:\\MESS\\MESSAGES.DEF HIGHNUM.TXT]\n"
             "COMSPEC [/C DIR c_files > PROCLAM.DIR]\n"
             "COMSPEC [/C C:\\RELAY\\RLYIMPRT C:\\MESS\\MESSAGES.DEF FILEMESS.UTI]\n"}),
-    [](const auto& row) { return std::string(row.param.Name); });
+    test_rows::ByRowName());
 
 // Configuration variants: each is a later run that announces one new file, so that the
 // HIGH, DIR and IMPRT tails, RESET and the version's header line all show.
@@ -105,8 +106,6 @@ struct ConfigCase {
   bool Relayed;
   bool TextLine;
 };
-
-void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.Name; }
 
 class ConfigVariants : public ::testing::TestWithParam<ConfigCase> {};
 
@@ -194,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "/C DIR FILES > PROCLAM.DIR",
                    // Longer than 126 characters, and passed whole.
                    "/C " + kU80 + "\\RLYIMPRT " + kM80 + " FILEMESS.UTI", true, false}),
-    [](const auto& row) { return std::string(row.param.Name); });
+    test_rows::ByRowName());
 
 // HIGHNUM.TXT contents and the number line of the run's first message.
 struct HighNumCase {
@@ -202,8 +201,6 @@ struct HighNumCase {
   std::string Content;
   std::string FirstNumber;
 };
-
-void PrintTo(const HighNumCase& c, std::ostream* os) { *os << c.Name; }
 
 class HighNumContents : public ::testing::TestWithParam<HighNumCase> {};
 
@@ -238,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Goes on counting past the 16-bit top.
                       HighNumCase{"Top16Bit", "32767\r\n", "32768"},
                       HighNumCase{"Large", "2147483645\r\n", "2147483646"}),
-    [](const auto& row) { return std::string(row.param.Name); });
+    test_rows::ByRowName());
 
 // A later run whose previous snapshot is still in place.
 void SetUpLaterRun(const Workspace& ws) {
@@ -305,8 +302,6 @@ struct FailureCase {
   // place.
   bool NextRunPostsTheNewFile = false;
 };
-
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.Name; }
 
 void SetUpFailure(const Workspace& ws, const FailureCase& c) {
   ws.Write("PROCLAM.DEF", DefFile("M.DEF", "N", c.Watched, "U", c.Version));
@@ -471,7 +466,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .Snapshot = kPreviousAside,
                     .Messages = kMessagesNotRead,
                     .Calls = kHighAndDirCalls}),
-    [](const auto& row) { return std::string(row.param.Name); });
+    test_rows::ByRowName());
 
 // Without a PROCLAM.DEF to read the run changes nothing: none at all, or one that
 // cannot be opened for reading (a directory of that name), which counts as missing.
@@ -479,8 +474,6 @@ struct NoConfigurationCase {
   const char* Name;
   bool Directory = false;  // PROCLAM.DEF is a directory
 };
-
-void PrintTo(const NoConfigurationCase& c, std::ostream* os) { *os << c.Name; }
 
 class ProclamRunWithoutConfiguration
     : public ::testing::TestWithParam<NoConfigurationCase> {};
@@ -501,7 +494,7 @@ INSTANTIATE_TEST_SUITE_P(Configurations, ProclamRunWithoutConfiguration,
                          ::testing::Values(NoConfigurationCase{.Name = "Missing"},
                                            NoConfigurationCase{.Name = "Directory",
                                                                .Directory = true}),
-                         [](const auto& row) { return std::string(row.param.Name); });
+                         test_rows::ByRowName());
 
 TEST(ProclamRun, FirstRunTakesSnapshotOnly) {
   Workspace ws = MakeWorkspace("FirstRun");
@@ -610,8 +603,6 @@ struct ListingCase {
   std::string Snapshot;
 };
 
-void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.Name; }
-
 class ListingCases : public ::testing::TestWithParam<ListingCase> {};
 
 TEST_P(ListingCases, SnapshotLines) {
@@ -670,6 +661,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "A\nB\r\n"},
         ListingCase{"CrOnlyLineEnds", "\r V\r" + kA + "\r" + kSummary + "\r",
                     CrLf({kA})}),
-    [](const auto& row) { return std::string(row.param.Name); });
+    test_rows::ByRowName());
 
 }  // namespace

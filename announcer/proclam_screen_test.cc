@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "proclam_runs.h"
+#include "test_rows.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ struct NoChangeCase {
   const char* ProcessingRow;          // row 7
 };
 
-void PrintTo(const NoChangeCase& c, std::ostream* os) { *os << c.Name; }
+using test_rows::PrintTo;
 
 class ProclamScreenNoChange : public ::testing::TestWithParam<NoChangeCase> {};
 
@@ -167,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                      .Previous = {EntryLine("GONE", "TXT", "10", "3-06-91")},
                      .Listed = {},
                      .ProcessingRow = "Processing File :"}),
-    [](const auto& row) { return std::string(row.param.Name); });
+    test_rows::ByRowName());
 
 // 35 new files: log rows 8 to 24, then 8 to 24 again, then 8. The 17th line is longer
 // than a row and goes on in row 25 without scrolling; the 35th is short and leaves the

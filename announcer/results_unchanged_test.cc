@@ -21,6 +21,7 @@
 
 #include "keyed_hash.h"
 #include "proclam_runs.h"
+#include "test_rows.h"
 
 using namespace common;
 
@@ -99,7 +100,7 @@ struct DirectoryCase {
   std::vector<std::string> Expected;
 };
 
-void PrintTo(const DirectoryCase& c, std::ostream* os) { *os << c.Name; }
+using test_rows::PrintTo;
 
 void MakeDirectory(const std::string& dir, Shape kind, int size) {
   std::time_t t = Utc(2024, 12, 31, 23, 59);

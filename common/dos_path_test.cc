@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "term_harness.h"
+#include "test_rows.h"
 
 namespace common {
 
@@ -73,7 +74,7 @@ struct Cp437Case {
   std::string Found;              // the host name it resolves to
 };
 
-void PrintTo(const Cp437Case& c, std::ostream* os) { *os << c.Label; }
+using test_rows::PrintTo;
 
 class Cp437ComponentTest : public testing::TestWithParam<Cp437Case> {};
 
@@ -135,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "\x9A"
                   "BERSICHT"},
         Cp437Case{"OtherLetter", {"öl"}, "\x84L", "\x84L"}),
-    [](const testing::TestParamInfo<Cp437Case>& row) { return row.param.Label; });
+    test_rows::ByRowName());
 
 TEST(ResolvePath, Cp437DirectoriesOnTheWay) {
   std::string dir = MakeTempDir("common-test");

@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "test_rows.h"
+
 namespace common {
 
 namespace {
@@ -20,7 +22,7 @@ struct DecodeCase {
   std::size_t Used;
 };
 
-void PrintTo(const DecodeCase& row, std::ostream* out) { *out << row.Name; }
+using test_rows::PrintTo;
 
 class KeyDecode : public testing::TestWithParam<DecodeCase> {};
 
@@ -57,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Two("F1Linux", "\x1b[[A", 59), Two("F5Linux", "\x1b[[E", 63),
                     Two("ShiftF1", "\x1b[1;2P", 59), Two("CtrlF1Ss3", "\x1bO5P", 59),
                     Two("ShiftF5", "\x1b[15;2~", 63), Two("CtrlF10", "\x1b[21;5~", 68)),
-    [](const testing::TestParamInfo<DecodeCase>& row) { return row.param.Name; });
+    test_rows::ByRowName());
 
 INSTANTIATE_TEST_SUITE_P(
     CursorKeys, KeyDecode,
@@ -73,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Two("Ins", "\x1b[2~", 82), Two("Del", "\x1b[3~", 83),
                     Two("CtrlUp", "\x1b[1;5A", 72), Two("ShiftEnd", "\x1b[1;2F", 79),
                     Two("CtrlDel", "\x1b[3;5~", 83), Two("ShiftTab", "\x1b[Z", 15)),
-    [](const testing::TestParamInfo<DecodeCase>& row) { return row.param.Name; });
+    test_rows::ByRowName());
 
 INSTANTIATE_TEST_SUITE_P(
     Escapes, KeyDecode,
@@ -108,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"EscThenPunctuationIsEsc", "\x1b,", false, kKey, 27, 0, 1},
         DecodeCase{"EscThenEscIsEsc", "\x1b\x1b[A", false, kKey, 27, 0, 1},
         DecodeCase{"SequenceThenMore", "\x1b[Aabc", false, kKey, 0, 72, 3}),
-    [](const testing::TestParamInfo<DecodeCase>& row) { return row.param.Name; });
+    test_rows::ByRowName());
 
 INSTANTIATE_TEST_SUITE_P(
     SingleBytes, KeyDecode,
@@ -122,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"ControlC", "\x03", false, kKey, 3, 0, 1},
                     DecodeCase{"Tab", "\t", false, kKey, 9, 0, 1},
                     DecodeCase{"ControlAt", std::string(1, '\0'), false, kKey, 0, 3, 1}),
-    [](const testing::TestParamInfo<DecodeCase>& row) { return row.param.Name; });
+    test_rows::ByRowName());
 
 INSTANTIATE_TEST_SUITE_P(
     Utf8, KeyDecode,
@@ -144,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Surrogate", "\xed\xa0\x80", false, kNothing, 0, 0, 3},
         DecodeCase{"BeyondUnicode", "\xf4\x90\x80\x80", false, kNothing, 0, 0, 4},
         DecodeCase{"InvalidLead", "\xff", false, kNothing, 0, 0, 1}),
-    [](const testing::TestParamInfo<DecodeCase>& row) { return row.param.Name; });
+    test_rows::ByRowName());
 
 TEST(KeyDecode, LineFeedRightAfterCarriageReturnBelongsToIt) {
   DecodedKey key = DecodeKey("\n", false, true);

@@ -11,6 +11,7 @@
 
 #include "doscmd_test_util.h"
 #include "fault_run.h"
+#include "test_rows.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ struct DiskFullCase {
   const char* Complaint;
 };
 
-void PrintTo(const DiskFullCase& c, std::ostream* os) { *os << c.Label; }
+using test_rows::PrintTo;
 
 class DirDiskFull : public testing::TestWithParam<DiskFullCase> {};
 
@@ -117,6 +118,6 @@ INSTANTIATE_TEST_SUITE_P(
                     DiskFullCase{"AfterTheFirstChunk", 3000, 70000, ENOSPC, kFull},
                     DiskFullCase{"BrokenDrive", 3000, -1000, EIO,
                                  "Write fault error writing file"}),
-    [](const auto& row) { return std::string(row.param.Label); });
+    test_rows::ByRowName());
 
 }  // namespace

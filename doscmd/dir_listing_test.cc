@@ -11,6 +11,7 @@
 
 #include "doscmd_test_util.h"
 #include "shown_name.h"
+#include "test_rows.h"
 
 namespace doscmd {
 
@@ -285,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"LeadingBlank", " lead"}, HostileCase{"Blanks", "a b c"},
         HostileCase{"TrailingDot", "name."}, HostileCase{"Tab", "tab\there"},
         HostileCase{"Backslash", "C:\\x"}, HostileCase{"Quotes", "\"q\"|*?:"}),
-    [](const testing::TestParamInfo<HostileCase>& row) { return row.param.Label; });
+    test_rows::ByRowName());
 
 TEST_F(DirListingTest, EveryLineKeepsItsColumnsAndNoForbiddenByte) {
   MakeFile("a\rb", 1, 0);
@@ -464,7 +465,7 @@ struct WrittenCase {
   int Files;
 };
 
-void PrintTo(const WrittenCase& c, std::ostream* os) { *os << c.Name; }
+using test_rows::PrintTo;
 
 class WrittenListingTest : public DirListingTest,
                            public testing::WithParamInterface<WrittenCase> {};

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "doscmd_test_util.h"
+#include "test_rows.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NotFoundCase{"NotExecutable", "/C ./plain"},
                     NotFoundCase{"Directory", "/C /tmp"},
                     NotFoundCase{"NoInterpreterLine", "/C noshebang"}),
-    [](const testing::TestParamInfo<NotFoundCase>& row) { return row.param.Label; });
+    test_rows::ByRowName());
 
 TEST_F(DoscmdRunTest, MissingProgramStillCreatesTheRedirectionFile) {
   RunOutput r = Run("/C nosuchprogram > OUT", {"PATH=" + bin_});

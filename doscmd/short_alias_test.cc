@@ -6,6 +6,8 @@
 #include <set>
 #include <unordered_set>
 
+#include "test_rows.h"
+
 namespace doscmd {
 
 namespace {
@@ -121,7 +123,7 @@ struct TieCase {
   ShortName (*NewerName)(const std::string& newer);
 };
 
-void PrintTo(const TieCase& c, std::ostream* os) { *os << c.Label; }
+using test_rows::PrintTo;
 
 ShortName UsualAlias(const std::string& name) { return AliasOf(name, 0); }
 ShortName NextAlias(const std::string& name) { return AliasOf(name, 1); }
@@ -167,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "~6y3ecoy.gz", UsualAlias},
                     TieCase{"A83NameBeforeALongNameWithThatAlias", "~6y3ecoy.gz",
                             "my-archive-2026.tar.gz", NextAlias}),
-    [](const auto& row) { return std::string(row.param.Label); });
+    test_rows::ByRowName());
 
 TEST(ShortNameTest, NamesOfOneAgeGoByByteOrder) {
   std::vector<ShortName> names = AssignShortNames({"readme.txt", "README.TXT"});

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "test_rows.h"
+
 namespace doscmd {
 
 namespace {
@@ -16,7 +18,7 @@ struct TextCase {
   std::string Shown;
 };
 
-void PrintTo(const TextCase& row, std::ostream* out) { *out << row.Name; }
+using test_rows::PrintTo;
 
 class TerminalTextTable : public testing::TestWithParam<TextCase> {};
 
@@ -34,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "Übersicht_café.txt"},
                     TextCase{"BoxAndBlock", "\xC9\xCD\xBB\xDB\xFF", "╔═╗█\u00A0"},
                     TextCase{"Empty", "", ""}),
-    [](const testing::TestParamInfo<TextCase>& row) { return row.param.Name; });
+    test_rows::ByRowName());
 
 TEST(ShowsUtf8, NotForAFileOrAPipe) {
   int ends[2];

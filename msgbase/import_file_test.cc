@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "msgbase_runs.h"
+#include "test_rows.h"
 
 namespace msgbase {
 
@@ -54,7 +55,7 @@ struct GoodRow {
   std::string Text;
 };
 
-void PrintTo(const GoodRow& row, std::ostream* os) { *os << row.Name; }
+using test_rows::PrintTo;
 
 class GoodImportTest : public testing::TestWithParam<GoodRow> {};
 
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                 CrLf({"SYSOP", "PROCLAM V1.1", "A", "1", "0", "03/07/91", "09:05",
                       "PRIVATE", "TEXT:", "\xFF"}),
                 "A", kPrivate | kLocal, ""}),
-    [](const testing::TestParamInfo<GoodRow>& row) { return row.param.Name; });
+    test_rows::ByRowName());
 
 TEST(ParseImportText, AnEmptyFileHoldsNoMessage) {
   std::vector<StoredMessage> messages;
@@ -123,8 +124,6 @@ struct BadRow {
   std::string Bytes;
   std::string Problem;  // the report, whole
 };
-
-void PrintTo(const BadRow& row, std::ostream* os) { *os << row.Name; }
 
 class BadImportTest : public testing::TestWithParam<BadRow> {};
 
@@ -206,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                                            "3",
                                                                            3))}),
                "line 18: a NUL byte, which a stored message cannot hold"}),
-    [](const testing::TestParamInfo<BadRow>& row) { return row.param.Name; });
+    test_rows::ByRowName());
 
 TEST(ReadImportFile, EndsAtTheFirstCtrlZ) {
   std::string dir = MakeTempDir("msgbase-import");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "jam_fixture.h"
+#include "test_rows.h"
 
 namespace msgbase {
 
@@ -169,7 +170,7 @@ struct RefusedRow {
   std::string Stderr;
 };
 
-void PrintTo(const RefusedRow& row, std::ostream* os) { *os << row.Name; }
+using test_rows::PrintTo;
 
 class JamRefusedTest : public JamTest, public testing::WithParamInterface<RefusedRow> {};
 
@@ -202,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedRow{"CreateOverMsg",
                    {"--create-jam", "msgarea"},
                    "msgimport: msgarea is a *.MSG area already; no area made\n"}),
-    [](const testing::TestParamInfo<RefusedRow>& row) { return row.param.Name; });
+    test_rows::ByRowName());
 
 TEST_F(JamTest, ALockedAreaIsWaitedForThenLeftAlone) {
   CreateArea();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "msgbase_runs.h"
+#include "test_rows.h"
 
 namespace msgbase {
 
@@ -21,7 +22,7 @@ struct HighestRow {
   long long Highest;
 };
 
-void PrintTo(const HighestRow& row, std::ostream* os) { *os << row.Name; }
+using test_rows::PrintTo;
 
 class HighestTest : public testing::TestWithParam<HighestRow> {};
 
@@ -51,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A directory of that name takes its number as well: it can never be a message.
         HighestRow{"DirectoryName", {"2.msg"}, {"40.msg"}, 40},
         HighestRow{"LargestNumber", {"2147483647.msg"}, {}, 2147483647}),
-    [](const testing::TestParamInfo<HighestRow>& row) { return row.param.Name; });
+    test_rows::ByRowName());
 
 TEST(HighestMessageNumber, RefusesANumberPastTheLargest) {
   std::string dir = MakeTempDir("msgbase-area");
@@ -99,8 +100,6 @@ struct PostRow {
   std::vector<long long> Numbers;   // the two messages' numbers
 };
 
-void PrintTo(const PostRow& row, std::ostream* os) { *os << row.Name; }
-
 class PostTest : public testing::TestWithParam<PostRow> {};
 
 TEST_P(PostTest, TakesTheNextFreeNumbersAndOverwritesNothing) {
@@ -126,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         PostRow{"AfterTheHighest", {"1.msg", "7.msg"}, 7, {8, 9}},
         // Names taken after the area was looked at are passed over.
         PostRow{"TakenMeanwhile", {"4.msg", "6.msg"}, 3, {5, 7}}),
-    [](const testing::TestParamInfo<PostRow>& row) { return row.param.Name; });
+    test_rows::ByRowName());
 
 TEST(PostMessages, RemovesWhatItWroteWhenACreateFails) {
   std::string dir = MakeTempDir("msgbase-area");

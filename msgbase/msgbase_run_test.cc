@@ -13,6 +13,7 @@
 #include "fault_run.h"
 #include "msgbase_runs.h"
 #include "stored_message.h"
+#include "test_rows.h"
 
 namespace msgbase {
 
@@ -57,7 +58,7 @@ struct HighFailureRow {
   bool ReadFails = false;    // reading the area fails part-way (preloaded fault)
 };
 
-void PrintTo(const HighFailureRow& row, std::ostream* os) { *os << row.Name; }
+using test_rows::PrintTo;
 
 class MsgHighFailureTest : public testing::TestWithParam<HighFailureRow> {};
 
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A number from a partly read area could be below the highest in use.
         HighFailureRow{"AreaReadFailsPartWay", "AREA", false, false, false,
                        "msghigh: cannot list AREA: Input/output error\n", false, true}),
-    [](const testing::TestParamInfo<HighFailureRow>& row) { return row.param.Name; });
+    test_rows::ByRowName());
 
 TEST(Adapters, WithoutArgumentsShowTheirUsage) {
   Workspace ws = MakeWorkspace("msgbase-run");
@@ -152,8 +153,6 @@ struct RefusedRow {
   std::string ImportBytes;
   std::string Stderr;
 };
-
-void PrintTo(const RefusedRow& row, std::ostream* os) { *os << row.Name; }
 
 class RefusedImportTest : public testing::TestWithParam<RefusedRow> {};
 
@@ -205,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedRow{"MissingArea", "NOAREA", true, kTwo,
                    "msgimport: the message area NOAREA: No such file or directory; no "
                    "message posted\n"}),
-    [](const testing::TestParamInfo<RefusedRow>& row) { return row.param.Name; });
+    test_rows::ByRowName());
 
 // A disk that fills up while the messages are written: the messages already written are
 // taken back, so the area is as before and a later run posts each message once.
@@ -262,8 +261,6 @@ struct CycleRow {
   std::string AreaName;  // as PROCLAM.DEF's line 1 gives it
 };
 
-void PrintTo(const CycleRow& row, std::ostream* os) { *os << row.Name; }
-
 class AnnouncerCycleTest : public testing::TestWithParam<CycleRow> {};
 
 // The announcer calls the adapters through its command interpreter under the UTI names:
@@ -314,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
         CycleRow{"Version2", 2, "MSGAREA", "msgarea"},
         // A host name with a blank reaches the adapters as two words.
         CycleRow{"Version1BlankInName", 1, "msg area", "MSG AREA"}),
-    [](const testing::TestParamInfo<CycleRow>& row) { return row.param.Name; });
+    test_rows::ByRowName());
 
 }  // namespace
 

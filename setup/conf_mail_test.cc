@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "term_harness.h"
+#include "test_rows.h"
 #include "trelinit_runs.h"
 
 namespace {
@@ -21,7 +22,7 @@ struct ConfMailCase {
   std::string NameFile;  // UTINAMES.DEF at the end of the run
 };
 
-void PrintTo(const ConfMailCase& c, std::ostream* os) { *os << c.Name; }
+using test_rows::PrintTo;
 
 const std::string kCorrect = "Correct problem and run TRELINIT again.";
 // A list that passes: the run goes on to the names, both answered empty.
@@ -113,6 +114,6 @@ INSTANTIATE_TEST_SUITE_P(
                {kLongName}),
         Fails("MessagesNameCutAtColumn80NotFound", "USERS," + kLongName + "xyz\r\n",
               kLongName + " NOT F", {kLongName + "xyz"}, "ound in Line 1")),
-    [](const testing::TestParamInfo<ConfMailCase>& row) { return row.param.Name; });
+    test_rows::ByRowName());
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "term_harness.h"
+#include "test_rows.h"
 #include "trelinit_runs.h"
 
 namespace {
@@ -181,7 +182,7 @@ struct WalkThroughCase {
   std::string StoredRemoteName = "";
 };
 
-void PrintTo(const WalkThroughCase& c, std::ostream* os) { *os << c.Name; }
+using test_rows::PrintTo;
 
 std::string MakeWalkThroughDir(const WalkThroughCase& c) {
   if (c.Files.empty()) return MakeSetupDir(c.Name);
@@ -287,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
                         .StoredRemoteName = "B"},
         WalkThroughCase{.Name = "FunctionKeyAtSecondPausePutsNothingIntoThePath",
                         .ToPathQuestion = kF1AtSecondPause}),
-    [](const testing::TestParamInfo<WalkThroughCase>& row) { return row.param.Name; });
+    test_rows::ByRowName());
 
 // The end when the typed path names no file.
 struct NotFoundCase {
@@ -296,8 +297,6 @@ struct NotFoundCase {
   std::vector<std::string> Rows;  // from row 5
   int CursorRow;                  // after the two empty lines
 };
-
-void PrintTo(const NotFoundCase& c, std::ostream* os) { *os << c.Name; }
 
 class NotFoundEnd : public testing::TestWithParam<NotFoundCase> {};
 
@@ -343,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
             kLongPath,
             {kLongMessage.substr(0, 80), kLongMessage.substr(80), "TRELINIT.EXE again."},
             10}),
-    [](const testing::TestParamInfo<NotFoundCase>& row) { return row.param.Name; });
+    test_rows::ByRowName());
 
 // Ctrl-Break while the program waits: ^C and a line end at the cursor, status 255.
 struct BreakCase {
@@ -352,8 +351,6 @@ struct BreakCase {
   int Row;    // where ^C stands
   std::string RowText;
 };
-
-void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.Name; }
 
 class CtrlBreak : public testing::TestWithParam<BreakCase> {};
 
@@ -391,13 +388,13 @@ TEST_P(CtrlBreak, EndsTheRunWithStatus255) {
   EndSession(session);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Waits, CtrlBreak,
-    testing::Values(BreakCase{"AtFirstPause", 0, 13, "^C"},
-                    BreakCase{"AtSecondPause", 1, 13, "^C"},
-                    BreakCase{"AtPathPrompt", 2, 13, "-> abc^C"},
-                    BreakCase{"AtFullNamePrompt", 3, 11, "-> Name^C"}),
-    [](const testing::TestParamInfo<BreakCase>& row) { return row.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Waits, CtrlBreak,
+                         testing::Values(BreakCase{"AtFirstPause", 0, 13, "^C"},
+                                         BreakCase{"AtSecondPause", 1, 13, "^C"},
+                                         BreakCase{"AtPathPrompt", 2, 13, "-> abc^C"},
+                                         BreakCase{"AtFullNamePrompt", 3, 11,
+                                                   "-> Name^C"}),
+                         test_rows::ByRowName());
 
 // UTINAMES.DEF cannot be created: the failure report on standard output, before any
 // screen.
@@ -405,8 +402,6 @@ struct CreateFailureCase {
   const char* Name;
   bool Directory;  // a directory of that name; otherwise a read-only file
 };
-
-void PrintTo(const CreateFailureCase& c, std::ostream* os) { *os << c.Name; }
 
 class NameFileNotCreatable : public testing::TestWithParam<CreateFailureCase> {};
 
@@ -438,8 +433,6 @@ TEST_P(NameFileNotCreatable, EndsUnderTheFailureRuleBeforeAnyScreen) {
 INSTANTIATE_TEST_SUITE_P(Obstacles, NameFileNotCreatable,
                          testing::Values(CreateFailureCase{"Directory", true},
                                          CreateFailureCase{"ReadOnlyFile", false}),
-                         [](const testing::TestParamInfo<CreateFailureCase>& row) {
-                           return row.param.Name;
-                         });
+                         test_rows::ByRowName());
 
 }  // namespace

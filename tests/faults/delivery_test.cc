@@ -28,6 +28,7 @@
 
 #include "fault_run.h"
 #include "proclam_runs.h"
+#include "test_rows.h"
 #include "traced_run.h"
 
 namespace {
@@ -183,7 +184,7 @@ struct SweepCase {
   Killer How;
 };
 
-void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.Name; }
+using test_rows::PrintTo;
 
 class CrashSweep : public ::testing::TestWithParam<SweepCase> {};
 
@@ -274,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SweepCase{"WholeTree", Killer::kTreeCalls},
                       SweepCase{"AnnouncerAlone", Killer::kAnnouncerCalls},
                       SweepCase{"AnnouncerAtSystemCalls", Killer::kAnnouncerSystemCalls}),
-    [](const auto& row) { return std::string(row.param.Name); });
+    test_rows::ByRowName());
 
 // The import program fails: the run says so on standard output and exits 1, the
 // previous snapshot stays the baseline, and once the cause is gone the next run posts
@@ -285,8 +286,6 @@ struct ImportFailureCase {
   const char* Name;
   ImportFault What;
 };
-
-void PrintTo(const ImportFailureCase& c, std::ostream* os) { *os << c.Name; }
 
 const std::string kImportFailed =
     "Import failed (status 1): the next run announces these files again.\r\n";
@@ -341,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ImportFailureCase{"CannotBeStarted", ImportFault::kCannotBeStarted},
                       ImportFailureCase{"AreaMissing", ImportFault::kAreaMissing},
                       ImportFailureCase{"AreaIsAFile", ImportFault::kAreaIsAFile}),
-    [](const auto& row) { return std::string(row.param.Name); });
+    test_rows::ByRowName());
 
 // Runs started at the same moment in the same directory, a new upload before each
 // pair: one waits for the other, both end with status 0, and every upload is posted
@@ -420,8 +419,6 @@ struct AreaDiskCase {
   bool ReadOnly;  // else full
 };
 
-void PrintTo(const AreaDiskCase& c, std::ostream* os) { *os << c.Name; }
-
 class AreaDisk : public ::testing::TestWithParam<AreaDiskCase> {};
 
 TEST_P(AreaDisk, ImportFailsAndTheNextRunPostsAll) {
@@ -454,7 +451,7 @@ TEST_P(AreaDisk, ImportFailsAndTheNextRunPostsAll) {
 INSTANTIATE_TEST_SUITE_P(Disks, AreaDisk,
                          ::testing::Values(AreaDiskCase{"ReadOnly", true},
                                            AreaDiskCase{"Full", false}),
-                         [](const auto& row) { return std::string(row.param.Name); });
+                         test_rows::ByRowName());
 
 // The current directory full, so that the listing cannot be written whole: the run
 // says so, announces nothing and keeps its baseline; once there is room the next run

@@ -19,6 +19,7 @@
 #include "fault_run.h"
 #include "proclam_runs.h"
 #include "runtime_error.h"
+#include "test_rows.h"
 
 using namespace common;
 
@@ -100,7 +101,7 @@ const PositionCase kCases[] = {
 };
 // clang-format on
 
-void PrintTo(const PositionCase& c, std::ostream* os) { *os << c.Name; }
+using test_rows::PrintTo;
 
 class FailurePosition : public ::testing::TestWithParam<PositionCase> {};
 
@@ -174,7 +175,7 @@ TEST_P(FailurePosition, IsTheOneTheTroubleshootingTableShows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Readme, FailurePosition, ::testing::ValuesIn(kCases),
-                         [](const auto& row) { return std::string(row.param.Name); });
+                         test_rows::ByRowName());
 
 // Every report row of the table is made by a row above.
 TEST(FailurePositions, EveryTroubleshootingRowIsMade) {

@@ -13,6 +13,7 @@
 
 #include "fault_run.h"
 #include "proclam_runs.h"
+#include "test_rows.h"
 #include "trelinit_runs.h"
 
 namespace {
@@ -86,7 +87,7 @@ struct ReadOnlyCase {
   bool ListingLeft;
 };
 
-void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << c.Name; }
+using test_rows::PrintTo;
 
 class ReadOnlyFileSystem : public ::testing::TestWithParam<ReadOnlyCase> {};
 
@@ -124,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadOnlyCase{"WatchedDirectoryLaterRun", false, false, 5, kHighCall, true, false},
         // The snapshot cannot be created: the listing stays.
         ReadOnlyCase{"WatchedDirectoryFirstRun", false, true, 5, kDirCall, true, true}),
-    [](const auto& row) { return std::string(row.param.Name); });
+    test_rows::ByRowName());
 
 // TRELINIT on a write-protected disk: the failure rule before the first screen, and
 // the old name file unchanged.

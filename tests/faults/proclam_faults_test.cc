@@ -13,6 +13,7 @@
 
 #include "fault_run.h"
 #include "proclam_runs.h"
+#include "test_rows.h"
 #include "text_file.h"
 
 using namespace common;
@@ -123,7 +124,7 @@ struct FaultCase {
 const char* const kListingFailed =
     "Listing failed (status 1): nothing announced, the next run tries again.";
 
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.Name; }
+using test_rows::PrintTo;
 
 void Apply(const Workspace& ws, Tweak tweak, std::string& comspec) {
   namespace fs = std::filesystem;
@@ -642,7 +643,7 @@ INSTANTIATE_TEST_SUITE_P(
                   .Snapshot = kNoSnap,
                   .Called = kDirOnly,
                   .NextMessages = 0}),
-    [](const auto& row) { return std::string(row.param.Name); });
+    test_rows::ByRowName());
 
 // A full disk (or a failing drive) while FILEMESS.UTI is written, at every kind of
 // place: the file keeps exactly the bytes the disk took, no import runs, the previous
@@ -654,8 +655,6 @@ struct DiskFullCase {
   const char* Errno;
   int Error;
 };
-
-void PrintTo(const DiskFullCase& c, std::ostream* os) { *os << c.Name; }
 
 class MessageFileDiskFull : public ::testing::TestWithParam<DiskFullCase> {};
 
@@ -711,7 +710,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DiskFullCase{"DriveFailsInThirdMessage", 2, 60, "EIO", 162},
                       DiskFullCase{"DriveFailsAtClose", kMessageCount, -1, "EIO", 162},
                       DiskFullCase{"QuotaFull", 3, 0, "EDQUOT", 101}),
-    [](const auto& row) { return std::string(row.param.Name); });
+    test_rows::ByRowName());
 
 // A disk that takes exactly what is written is no failure: the messages are imported.
 TEST(MessageFileDiskFull, ExactlyFullDiskIsNoFailure) {
@@ -734,8 +733,6 @@ struct ListingFaultCase {
   const char* Name;
   int LinesRead;  // file lines read whole, with the first character after them
 };
-
-void PrintTo(const ListingFaultCase& c, std::ostream* os) { *os << c.Name; }
 
 class ListingReadFails : public ::testing::TestWithParam<ListingFaultCase> {};
 
@@ -768,7 +765,7 @@ INSTANTIATE_TEST_SUITE_P(Places, ListingReadFails,
                                            ListingFaultCase{"InFourthFileLine", 3},
                                            ListingFaultCase{"InFifthFileLine", 4},
                                            ListingFaultCase{"InSummaryLine", 7}),
-                         [](const auto& row) { return std::string(row.param.Name); });
+                         test_rows::ByRowName());
 
 // The kernel's file size limit stands in for a disk that fills up: it takes the bytes
 // up to the limit and refuses the rest. The snapshot and the listing stay below it;

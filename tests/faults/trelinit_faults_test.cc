@@ -8,6 +8,7 @@
 
 #include "fault_run.h"
 #include "term_harness.h"
+#include "test_rows.h"
 #include "trelinit_runs.h"
 
 namespace {
@@ -44,7 +45,7 @@ struct SetupFaultCase {
   std::string NameFile;  // UTINAMES.DEF afterwards
 };
 
-void PrintTo(const SetupFaultCase& c, std::ostream* os) { *os << c.Name; }
+using test_rows::PrintTo;
 
 class TrelinitFault : public ::testing::TestWithParam<SetupFaultCase> {};
 
@@ -176,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetupFaultCase{"NameFileCloseIoError", On("UTINAMES.DEF", "close", "EIO"), 0,
                        kNoTweak, kList, "Sysop", "remote", kAfterNames, 162,
                        CompleteNameFile("CONFMAIL.DEF", "SYSOP", "REMOTE")}),
-    [](const auto& row) { return std::string(row.param.Name); });
+    test_rows::ByRowName());
 // clang-format on
 
 }  // namespace

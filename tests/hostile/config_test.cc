@@ -12,6 +12,7 @@
 #include "announcer_state.h"
 #include "hostile_test_util.h"
 #include "run_sequence.h"
+#include "test_rows.h"
 
 using namespace announcer;
 
@@ -46,7 +47,7 @@ struct ReadCase {
   int UtiVersion;
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.Label; }
+using test_rows::PrintTo;
 
 class HostileConfigRead : public ::testing::TestWithParam<ReadCase> {};
 
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
             "NumberAfterManyLineEnds",
             kFourLines + std::string(300000, '\n') + std::string(100000, '\r') + "-2",
             "M", false, "F", "U", -2}),
-    [](const auto& row) { return std::string(row.param.Label); });
+    test_rows::ByRowName());
 
 // A line 5 whose first token holds binary bytes is no whole number: error 106.
 class HostileVersionToken : public ::testing::TestWithParam<std::string> {};
@@ -137,8 +138,6 @@ struct PathCase {
   std::string Calls;     // CALLS.LOG after the later run; <U> stands for line 4
   int Messages;
 };
-
-void PrintTo(const PathCase& c, std::ostream* os) { *os << c.Label; }
 
 class ShellSyntaxInPaths : public ::testing::TestWithParam<PathCase> {};
 
@@ -216,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A tail holding a NUL byte cannot be handed over whole: nothing runs (not the
         // HIGH program with its arguments cut at the NUL), and HIGHNUM.TXT is missing.
         PathCase{"NulInTheMessageFile", Bytes("M.DEF\0 x"), "FILES", "uti", 2, "", 0}),
-    [](const auto& row) { return std::string(row.param.Label); });
+    test_rows::ByRowName());
 
 // A NUL byte in line 3: the listing's tail cannot be handed over whole, so nothing runs
 // (a tail cut at the NUL would be a DIR without its redirection, whose listing would

@@ -17,6 +17,7 @@
 
 #include "dos_path.h"
 #include "hostile_test_util.h"
+#include "test_rows.h"
 
 using namespace common;
 
@@ -49,7 +50,7 @@ struct NameCase {
   int Announced;  // files the run after their arrival announces
 };
 
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.Label; }
+using test_rows::PrintTo;
 
 void Make(const std::string& dir, const Entry& e) {
   std::string path = dir + "/" + e.Name;
@@ -242,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"OddDates",
                  {{"old.txt", Kind::kAncient}, {"future.txt", Kind::kFarFuture}},
                  2}),
-    [](const auto& row) { return std::string(row.param.Label); });
+    test_rows::ByRowName());
 
 // An upload whose listing name would be that of a file already there: a name folding
 // to the same 8.3 name, a long name whose alias is equal (found by trying names), an 8.3
@@ -255,8 +256,6 @@ struct TieUploadCase {
   std::string Older;
   std::string Upload;
 };
-
-void PrintTo(const TieUploadCase& c, std::ostream* os) { *os << c.Label; }
 
 class HostileTieUploads : public ::testing::TestWithParam<TieUploadCase> {};
 
@@ -309,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     "~6y3ecoy.gz"},
                       TieUploadCase{"LongNameAliasedLikeAFile", "~6y3ecoy.gz",
                                     "my-archive-2026.tar.gz"}),
-    [](const auto& row) { return std::string(row.param.Label); });
+    test_rows::ByRowName());
 
 // The snapshot's own name among the uploads. An upload whose name only folds to
 // PROCLAM.DAT is just an upload: listed and announced once like any other, never read
@@ -322,8 +321,6 @@ struct SnapshotUploadCase {
   bool BeforeFirstRun;  // uploaded before the first run, else between two runs
   std::size_t Announced;
 };
-
-void PrintTo(const SnapshotUploadCase& c, std::ostream* os) { *os << c.Label; }
 
 class SnapshotNameUploads : public ::testing::TestWithParam<SnapshotUploadCase> {};
 
@@ -372,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          true, 0},
                       SnapshotUploadCase{"MixedCaseBesideTheSnapshot", "Proclam.Dat",
                                          "SYSOP\r\nPROCLAM V1.1\r\n", false, 2}),
-    [](const auto& row) { return std::string(row.param.Label); });
+    test_rows::ByRowName());
 
 // Something that is no file in the snapshot's place. Under a name that only folds to
 // PROCLAM.DAT it is an upload like any other (a directory is not announced, a FIFO or
@@ -385,8 +382,6 @@ struct NotAFileCase {
   Kind What;
   int Error;
 };
-
-void PrintTo(const NotAFileCase& c, std::ostream* os) { *os << c.Label; }
 
 class NotAFileNamedLikeTheSnapshot : public ::testing::TestWithParam<NotAFileCase> {};
 
@@ -421,7 +416,7 @@ INSTANTIATE_TEST_SUITE_P(
         NotAFileCase{"DirectoryExactName", "PROCLAM.DAT", Kind::kDirectory, 5},
         NotAFileCase{"FifoExactName", "PROCLAM.DAT", Kind::kFifo, 5},
         NotAFileCase{"SymbolicLinkLoopExactName", "PROCLAM.DAT", Kind::kSelfLink, 5}),
-    [](const auto& row) { return std::string(row.param.Label); });
+    test_rows::ByRowName());
 
 // A watched directory that is a symbolic link to itself is no directory: the listing
 // finds nothing and the snapshot's create ends the run with 3, as for a missing one.

@@ -14,6 +14,7 @@
 #include "cp437.h"
 #include "hostile_test_util.h"
 #include "term_harness.h"
+#include "test_rows.h"
 #include "trelinit_runs.h"
 
 using namespace common;
@@ -31,7 +32,7 @@ struct AnswerCase {
   std::string ListDir = "";  // a subdirectory that gets a copy of CONFMAIL.DEF
 };
 
-void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.Label; }
+using test_rows::PrintTo;
 
 class HostileAnswers : public testing::TestWithParam<AnswerCase> {};
 
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"ShellSyntaxInAnExistingPath", true, "a b;c|d&e$(f)`g`>h/confmail.def",
                    "a b;c|d&e$(f)`g`>h/confmail.def", "A B;C|D&E$(F)`G`>H/CONFMAIL.DEF",
                    "a b;c|d&e$(f)`g`>h"}),
-    [](const testing::TestParamInfo<AnswerCase>& row) { return row.param.Label; });
+    test_rows::ByRowName());
 
 // True when no file under dir has a name that begins with INJ.
 bool NothingInjected(const std::string& dir) {
@@ -146,8 +147,6 @@ struct ListCase {
   std::vector<std::string> Rows;   // from row 5 on, UTF-8 as the terminal shows them
   bool Passes;
 };
-
-void PrintTo(const ListCase& c, std::ostream* os) { *os << c.Label; }
 
 const std::string kCorrect = "Correct problem and run TRELINIT again.";
 
@@ -239,6 +238,6 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {"a;b|c&d$e`touch INJ3`>INJ4 NOT Found in Line 1", kCorrect},
                  false}),
-    [](const testing::TestParamInfo<ListCase>& row) { return row.param.Label; });
+    test_rows::ByRowName());
 
 }  // namespace

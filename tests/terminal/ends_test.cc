@@ -5,6 +5,7 @@
 #include <string>
 
 #include "probe_test_util.h"
+#include "test_rows.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ struct EndCase {
   const char* Row12;  // what row 12 begins with at the end
 };
 
-void PrintTo(const EndCase& row, std::ostream* out) { *out << row.Name; }
+using test_rows::PrintTo;
 
 class ConsoleEnd : public testing::TestWithParam<EndCase> {};
 
@@ -48,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EndCase{"FailureRule", "failure", "", 5,
                             "Failing: Runtime error 005 at "},
                     EndCase{"CtrlCKey", "break", "\x03", 255, "Waiting"}),
-    [](const testing::TestParamInfo<EndCase>& row) { return row.param.Name; });
+    test_rows::ByRowName());
 
 TEST(ConsoleEnd, CtrlCShowsCaretCAtTheCursor) {
   TermSession session;
@@ -178,8 +179,6 @@ struct PipedCase {
   std::string Printed;
 };
 
-void PrintTo(const PipedCase& row, std::ostream* out) { *out << row.Name; }
-
 class ConsoleWithoutTerminal : public testing::TestWithParam<PipedCase> {};
 
 TEST_P(ConsoleWithoutTerminal, KeysComeFromStandardInput) {
@@ -194,17 +193,17 @@ TEST_P(ConsoleWithoutTerminal, KeysComeFromStandardInput) {
   EXPECT_EQ(ReadFileBytes(options.StdoutFile), row.Printed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ConsoleWithoutTerminal,
-    testing::Values(PipedCase{"CrLf",
-                              "xab\x7f"
-                              "c\r\n",
-                              0, "Got 2:ac|"},
-                    PipedCase{"Lf", "xab\n", 0, "Got 2:ab|"},
-                    PipedCase{"FunctionKeyAtThePause", "\x1b[11~ab\r", 0, "Got 2:ab|"},
-                    PipedCase{"EndInsideTheLine", "xab", 255, ""},
-                    PipedCase{"EmptyInput", "", 255, ""}),
-    [](const testing::TestParamInfo<PipedCase>& row) { return row.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Table, ConsoleWithoutTerminal,
+                         testing::Values(PipedCase{"CrLf",
+                                                   "xab\x7f"
+                                                   "c\r\n",
+                                                   0, "Got 2:ac|"},
+                                         PipedCase{"Lf", "xab\n", 0, "Got 2:ab|"},
+                                         PipedCase{"FunctionKeyAtThePause",
+                                                   "\x1b[11~ab\r", 0, "Got 2:ab|"},
+                                         PipedCase{"EndInsideTheLine", "xab", 255, ""},
+                                         PipedCase{"EmptyInput", "", 255, ""}),
+                         test_rows::ByRowName());
 
 }  // namespace
 
@@ -225,8 +224,6 @@ struct PromptCase {
   int LastTextRow;   // the terminal row just above it, and what it then shows
   const char* LastText;
 };
-
-void PrintTo(const PromptCase& row, std::ostream* out) { *out << row.Name; }
 
 class PromptAfterTheEnd : public testing::TestWithParam<PromptCase> {};
 
@@ -269,6 +266,6 @@ INSTANTIATE_TEST_SUITE_P(
                     // A smaller one: the notice on its last row gives way to the prompt.
                     PromptCase{"SmallerTerminal", 25, "normal", "k", 0, 60, 20, "Row 8 ",
                                20, 19, "Row 19"}),
-    [](const testing::TestParamInfo<PromptCase>& row) { return row.param.Name; });
+    test_rows::ByRowName());
 
 }  // namespace

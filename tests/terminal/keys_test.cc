@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "probe_test_util.h"
+#include "test_rows.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ struct KeyCase {
   const char* Shown;  // what the probe shows on row 11
 };
 
-void PrintTo(const KeyCase& row, std::ostream* out) { *out << row.Name; }
+using test_rows::PrintTo;
 
 class ConsoleKey : public testing::TestWithParam<KeyCase> {};
 
@@ -41,9 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ConsoleKey,
                                          KeyCase{"F10", "\x1b[21~", "Key 0 68"},
                                          KeyCase{"CtrlUp", "\x1b[1;5A", "Key 0 72"},
                                          KeyCase{"Umlaut", "\xc3\xb6", "Key 148"}),
-                         [](const testing::TestParamInfo<KeyCase>& row) {
-                           return row.param.Name;
-                         });
+                         test_rows::ByRowName());
 
 struct LineCase {
   const char* Name;
@@ -51,8 +50,6 @@ struct LineCase {
   std::vector<std::string> Typed;  // sent one after the other, quiet in between
   std::string Got;                 // UTF-8, as the probe shows "Got N:text|"
 };
-
-void PrintTo(const LineCase& row, std::ostream* out) { *out << row.Name; }
 
 class ConsoleLine : public testing::TestWithParam<LineCase> {};
 
@@ -99,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"CrLfIsOneEnter", 0, {"ab\r\n"}, "Got 2:ab|"},
         LineCase{
             "FunctionKeyAtThePauseGivesNothing", 1, {"\x1bOP", "ab\r"}, "Got 2:ab|"}),
-    [](const testing::TestParamInfo<LineCase>& row) { return row.param.Name; });
+    test_rows::ByRowName());
 
 TEST(ConsoleLine, AcceptsAtMost126AndStoresTheFirst80) {
   TermSession session;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "probe_test_util.h"
+#include "test_rows.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ struct StopCase {
   bool StopKey;  // Ctrl-Z typed, else SIGTSTP sent from outside
 };
 
-void PrintTo(const StopCase& row, std::ostream* out) { *out << row.Name; }
+using test_rows::PrintTo;
 
 class ConsoleStop : public testing::TestWithParam<StopCase> {};
 
@@ -59,9 +60,7 @@ TEST_P(ConsoleStop, GivesTheTerminalBackAndTakesItAgainAtTheContinue) {
 INSTANTIATE_TEST_SUITE_P(Table, ConsoleStop,
                          testing::Values(StopCase{"CtrlZ", true},
                                          StopCase{"SigtstpFromOutside", false}),
-                         [](const testing::TestParamInfo<StopCase>& row) {
-                           return row.param.Name;
-                         });
+                         test_rows::ByRowName());
 
 // Ctrl-Z typed while the program is busy (after a key read, so the keyboard is raw)
 // stops it without waiting for the next key read.
