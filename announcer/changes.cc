@@ -25,12 +25,11 @@ bool ClassifyLine(std::string_view line, ChangeKind& kind) {
     kind = NewFile;
     return true;
   }
-  FileEntry entry = FileRow(index);
-  if (!TextEqual(entry.Date.View(), ColumnSlice(line, 22, 31))) {
+  if (!DateIs(index, ColumnSlice(line, 22, 31))) {
     kind = DateChanged;
     return true;
   }
-  if (!TextEqual(entry.Size.View(), ColumnSlice(line, 13, 21))) {
+  if (!SizeIs(index, ColumnSlice(line, 13, 21))) {
     kind = SizeChanged;
     return true;
   }

@@ -1,7 +1,9 @@
 #include "file_index.h"
 
 #include <cstddef>
+#include <cstring>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "keyed_hash.h"
@@ -12,94 +14,266 @@ namespace announcer {
 
 namespace {
 
-constexpr std::size_t kFirstSlots = 1024;
-
-// A row and whether it is the first with its Name.
-struct TableRow {
-  FileEntry Entry;
-  bool FirstOfName = false;
+// A row in 16 bytes. The row of a listing's file line (a Name "NNNNNNNN EEE" of 12
+// characters that does not begin with a NUL, a Size of 9 columns holding a decimal
+// number right-aligned without leading zeros, a Date "M-DD-YY" right-aligned in 10
+// columns) keeps the Name's 11 characters beside its blank in Bytes[0..10] and, in the
+// 40 bits of Bytes[11..15], the Size as a number (30 bits) and the Date by its place in
+// DateCodes (10 bits). Any other row begins with a NUL and holds the number of its entry
+// in OtherRows in Bytes[1..4].
+struct PackedRow {
+  unsigned char Bytes[16];
 };
 
-// Row i (1 to Rows) is FileTable[i - 1]. The table grows in blocks, so that growing
-// never holds two copies of it. FileIndex holds the row numbers (0 for an empty slot)
-// by which a Name finds the first row that holds it, each with bits of its Name's hash;
-// IndexedCount is how many slots are used, Seed the key of the slots' hash.
-std::deque<TableRow> FileTable;
+constexpr int kSizeBits = 30;
+constexpr std::size_t kMostDates = 1024;  // the places that 10 bits give
+constexpr std::uint32_t kDateCodes = 120000;
+constexpr std::uint32_t kDatePage = 256;
+constexpr std::size_t kBlockRows = 4096;
+
+// Row i (1 to Rows) is row (i - 1) % kBlockRows of FileTable[(i - 1) / kBlockRows];
+// FirstOfName[i - 1] tells whether it is the first row with its Name. The table grows
+// by blocks, so that growing never holds two copies of it.
+std::vector<std::unique_ptr<PackedRow[]>> FileTable;
+std::vector<bool> FirstOfName;
 std::int32_t Rows = 0;
-std::vector<std::uint64_t> FileIndex;
-std::size_t IndexedCount = 0;
+std::deque<FileEntry> OtherRows;
+
+// The dates of the packed rows: DateCodes[p] is the code of place p, and a code's
+// entry in DatePages (page code / kDatePage, made when first needed) is p + 1, 0 for a
+// code without a place.
+std::vector<std::uint32_t> DateCodes;
+std::vector<std::unique_ptr<std::uint16_t[]>> DatePages;
+
+// The index: FileIndex holds one slot per Name, 0 when empty, else the first row with
+// that Name in its low RowBits bits and, above them, the top bits of the Name's hash.
+// A Name's probe starts at the slot that the low 32 bits of its hash scale to and goes
+// on slot by slot, so that it looks at a row only where the hash bits agree.
+// Seed is the key of the hash.
+std::vector<std::uint32_t> FileIndex;
+int RowBits = 0;
+std::uint32_t RowMask = 0;
 std::uint64_t Seed[2] = {0, 0};
+
+constexpr std::size_t kFirstSlots = 1024;
 
 // The row that the last look-up found; the next look-up tries the row after it first.
 std::int32_t LastFoundRow = 0;
 
-std::string_view RowName(std::int32_t row) {
-  return FileTable[static_cast<std::size_t>(row - 1)].Entry.Name.View();
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int Digit(char c) { return c - '0'; }
+
+// The number of a Size of the packed form ("    12345"), false for any other text.
+bool SizeNumber(std::string_view size, std::uint32_t& number) {
+  if (size.size() != 9) return false;
+  std::size_t i = 0;
+  while (i < 9 && size[i] == ' ') ++i;
+  if (i == 9 || (size[i] == '0' && i != 8)) return false;
+  number = 0;
+  for (; i < 9; ++i) {
+    if (!IsDigit(size[i])) return false;
+    number = number * 10 + static_cast<std::uint32_t>(Digit(size[i]));
+  }
+  return true;
 }
 
-// A slot holds a row number in its low 32 bits (0: empty) and the low 32 bits of its
-// name's hash in its high ones, so that a probe looks at a row only where the hashes
-// agree, and growing places the rows without looking at them.
-std::int32_t SlotRow(std::uint64_t slot) {
-  return static_cast<std::int32_t>(slot & 0xFFFFFFFFu);
+// The code of a Date of the packed form ("   3-05-91", "  12-31-26"): month, day and
+// year as ((month - 1) * 100 + day) * 100 + year; false for any other text.
+bool DateCode(std::string_view date, std::uint32_t& code) {
+  if (date.size() != 10 || date[0] != ' ' || date[1] != ' ') return false;
+  int month = 0;
+  if (date[2] == ' ' && date[3] >= '1' && date[3] <= '9')
+    month = Digit(date[3]);
+  else if (date[2] == '1' && date[3] >= '0' && date[3] <= '2')
+    month = 10 + Digit(date[3]);
+  else
+    return false;
+  if (date[4] != '-' || date[7] != '-' || !IsDigit(date[5]) || !IsDigit(date[6]) ||
+      !IsDigit(date[8]) || !IsDigit(date[9]))
+    return false;
+  int day = Digit(date[5]) * 10 + Digit(date[6]);
+  int year = Digit(date[8]) * 10 + Digit(date[9]);
+  code = static_cast<std::uint32_t>(((month - 1) * 100 + day) * 100 + year);
+  return true;
 }
 
-std::uint32_t SlotHash(std::uint64_t slot) {
-  return static_cast<std::uint32_t>(slot >> 32);
+// The place of a date's code, given one when it has none yet; false when every place
+// is taken.
+bool DatePlaceOf(std::uint32_t code, std::uint32_t& place) {
+  if (DatePages.empty()) DatePages.resize((kDateCodes + kDatePage - 1) / kDatePage);
+  std::unique_ptr<std::uint16_t[]>& page = DatePages[code / kDatePage];
+  if (!page) page = std::make_unique<std::uint16_t[]>(kDatePage);
+  std::uint16_t& entry = page[code % kDatePage];
+  if (entry == 0) {
+    if (DateCodes.size() == kMostDates) return false;
+    DateCodes.push_back(code);
+    entry = static_cast<std::uint16_t>(DateCodes.size());
+  }
+  place = entry - 1u;
+  return true;
 }
 
-// The name looked up last with its hash: a row is often noted right after its name was
+bool IsPacked(const PackedRow& row) { return row.Bytes[0] != 0; }
+
+std::uint64_t PackedFields(const PackedRow& row) {
+  std::uint64_t value = 0;
+  for (int i = 15; i >= 11; --i) value = (value << 8) | row.Bytes[i];
+  return value;
+}
+
+std::uint32_t PackedSize(const PackedRow& row) {
+  return static_cast<std::uint32_t>(PackedFields(row) & ((1u << kSizeBits) - 1));
+}
+
+std::uint32_t PackedDateCode(const PackedRow& row) {
+  return DateCodes[static_cast<std::size_t>(PackedFields(row) >> kSizeBits)];
+}
+
+const FileEntry& OtherRow(const PackedRow& row) {
+  std::uint32_t number = 0;
+  std::memcpy(&number, row.Bytes + 1, sizeof number);
+  return OtherRows[number];
+}
+
+// The row of a line of the packed form, false for any other line.
+bool Pack(std::string_view name, std::string_view size, std::string_view date,
+          PackedRow& row) {
+  std::uint32_t number = 0, code = 0, place = 0;
+  if (name.size() != 12 || name[0] == '\0' || name[8] != ' ' ||
+      !SizeNumber(size, number) || !DateCode(date, code) || !DatePlaceOf(code, place))
+    return false;
+  std::memcpy(row.Bytes, name.data(), 8);
+  std::memcpy(row.Bytes + 8, name.data() + 9, 3);
+  std::uint64_t value = (static_cast<std::uint64_t>(place) << kSizeBits) | number;
+  for (int i = 11; i <= 15; ++i, value >>= 8)
+    row.Bytes[i] = static_cast<unsigned char>(value & 0xFF);
+  return true;
+}
+
+// The Name of a row, put together in name.
+void NameOf(const PackedRow& row, BoundedText<12>& name) {
+  if (!IsPacked(row)) {
+    name = OtherRow(row).Name;
+    return;
+  }
+  std::memcpy(name.Chars, row.Bytes, 8);
+  name.Chars[8] = ' ';
+  std::memcpy(name.Chars + 9, row.Bytes + 8, 3);
+  name.Length = 12;
+}
+
+bool NameIs(const PackedRow& row, std::string_view name) {
+  if (!IsPacked(row)) return OtherRow(row).Name.View() == name;
+  return name.size() == 12 && name[8] == ' ' &&
+         std::memcmp(row.Bytes, name.data(), 8) == 0 &&
+         std::memcmp(row.Bytes + 8, name.data() + 9, 3) == 0;
+}
+
+const PackedRow& Row(std::int32_t row) {
+  std::size_t i = static_cast<std::size_t>(row - 1);
+  return FileTable[i / kBlockRows][i % kBlockRows];
+}
+
+// The name hashed last with its hash: a line is often added right after its name was
 // looked up and not found.
 bool AnyNameHashed = false;
 BoundedText<12> LastHashedName;
-std::uint32_t LastHash = 0;
+std::uint64_t LastHash = 0;
 
-std::uint32_t NameHash(std::string_view name) {
+std::uint64_t NameHash(std::string_view name) {
   if (AnyNameHashed && LastHashedName.View() == name) return LastHash;
-  LastHash = static_cast<std::uint32_t>(KeyedHash(name, Seed));
+  LastHash = KeyedHash(name, Seed);
   AnyNameHashed = name.size() <= 12;
   StoreText(LastHashedName, name);
   return LastHash;
 }
 
-// The slot that holds name's row, or the empty slot where it would go.
-std::size_t SlotOf(std::string_view name, std::uint32_t hash) {
-  std::size_t mask = FileIndex.size() - 1;
-  std::size_t slot = hash & mask;
-  while (FileIndex[slot] != 0 &&
-         (SlotHash(FileIndex[slot]) != hash || RowName(SlotRow(FileIndex[slot])) != name))
-    slot = (slot + 1) & mask;
-  return slot;
+std::size_t HomeSlot(std::uint64_t hash) {
+  return static_cast<std::size_t>(((hash & 0xFFFFFFFFu) * FileIndex.size()) >> 32);
 }
 
-// Doubles the slots and puts every indexed row back; each name has one row in the
-// index, so the order of putting back does not matter. The table stays below 2^32 slots
-// (rows are 32-bit numbers), so the kept hash bits place a row.
-void Grow() {
-  std::vector<std::uint64_t> old;
-  old.swap(FileIndex);
-  FileIndex.assign(old.empty() ? kFirstSlots : old.size() * 2, 0);
-  std::size_t mask = FileIndex.size() - 1;
-  for (std::uint64_t entry : old) {
-    if (entry == 0) continue;
-    std::size_t slot = SlotHash(entry) & mask;
-    while (FileIndex[slot] != 0) slot = (slot + 1) & mask;
-    FileIndex[slot] = entry;
+// The hash bits that a slot keeps above its row number.
+std::uint32_t SlotTag(std::uint64_t hash) {
+  if (RowBits >= 32) return 0;
+  return static_cast<std::uint32_t>(hash >> 32) >> RowBits << RowBits;
+}
+
+// The slot that holds name's row, or the empty slot where it would go.
+std::size_t SlotOf(std::string_view name, std::uint64_t hash) {
+  std::size_t slot = HomeSlot(hash);
+  std::uint32_t tag = SlotTag(hash);
+  for (;;) {
+    std::uint32_t entry = FileIndex[slot];
+    if (entry == 0) return slot;
+    if ((entry & ~RowMask) == tag &&
+        NameIs(Row(static_cast<std::int32_t>(entry & RowMask)), name))
+      return slot;
+    if (++slot == FileIndex.size()) slot = 0;
   }
 }
 
-// Notes row (1 to Rows, already in FileTable) under its Name, unless an earlier row
-// holds that Name already; marks the row FirstOfName when it is the first.
-void IndexFileEntry(std::int32_t row) {
-  if ((IndexedCount + 1) * 2 > FileIndex.size()) Grow();
-  std::string_view name = RowName(row);
-  std::uint32_t hash = NameHash(name);
+// The most rows that slots slots take: four in five.
+std::size_t RowsFor(std::size_t slots) { return slots / 5 * 4; }
+
+// Makes the index slots slots long and puts every row that is the first with its Name
+// back, in row order, each rehashed from its Name.
+void Rebuild(std::size_t slots) {
+  FileIndex.assign(slots, 0);
+  RowBits = 0;
+  while (RowBits < 32 && (std::size_t{1} << RowBits) <= slots) ++RowBits;
+  RowMask = RowBits >= 32 ? 0xFFFFFFFFu : (1u << RowBits) - 1;
+  BoundedText<12> name;
+  for (std::int32_t row = 1; row <= Rows; ++row) {
+    if (!FirstOfName[static_cast<std::size_t>(row - 1)]) continue;
+    NameOf(Row(row), name);
+    std::uint64_t hash = KeyedHash(name.View(), Seed);
+    FileIndex[SlotOf(name.View(), hash)] =
+        SlotTag(hash) | static_cast<std::uint32_t>(row);
+  }
+}
+
+// Room in the index for one row more.
+void MakeRoom() {
+  if (static_cast<std::size_t>(Rows) + 1 <= RowsFor(FileIndex.size())) return;
+  Rebuild(FileIndex.empty() ? kFirstSlots : FileIndex.size() * 2);
+}
+
+// Appends the line as row Rows + 1, the first with its Name or not.
+void AppendRow(std::string_view line, bool first) {
+  std::string_view name = ColumnSlice(line, 1, 12);
+  std::string_view size = ColumnSlice(line, 13, 21);
+  std::string_view date = ColumnSlice(line, 22, 31);
+  PackedRow row{};
+  if (!Pack(name, size, date, row)) {
+    FileEntry entry;
+    StoreText(entry.Name, name);
+    StoreText(entry.Size, size);
+    StoreText(entry.Date, date);
+    std::uint32_t number = static_cast<std::uint32_t>(OtherRows.size());
+    OtherRows.push_back(entry);
+    std::memcpy(row.Bytes + 1, &number, sizeof number);
+  }
+  std::size_t i = static_cast<std::size_t>(Rows);
+  if (i % kBlockRows == 0)
+    FileTable.push_back(std::make_unique_for_overwrite<PackedRow[]>(kBlockRows));
+  FileTable.back()[i % kBlockRows] = row;
+  FirstOfName.push_back(first);
+  ++Rows;
+}
+
+// Adds the line as the next row; unless only_first is false, only when no row has its
+// Name yet. Whether it was added.
+bool Add(std::string_view line, bool only_first) {
+  MakeRoom();
+  std::string_view name = ColumnSlice(line, 1, 12);
+  std::uint64_t hash = NameHash(name);
   std::size_t slot = SlotOf(name, hash);
-  if (FileIndex[slot] != 0) return;  // the first row with a name keeps it
-  FileIndex[slot] =
-      (static_cast<std::uint64_t>(hash) << 32) | static_cast<std::uint32_t>(row);
-  FileTable[static_cast<std::size_t>(row - 1)].FirstOfName = true;
-  ++IndexedCount;
+  bool first = FileIndex[slot] == 0;
+  if (!first && only_first) return false;
+  AppendRow(line, first);
+  if (first) FileIndex[slot] = SlotTag(hash) | static_cast<std::uint32_t>(Rows);
+  return true;
 }
 
 }  // namespace
@@ -112,9 +286,14 @@ void ClearFileTable() {
 
 void ClearFileTable(const std::uint64_t (&seed)[2]) {
   FileTable.clear();
+  FirstOfName.clear();
   Rows = 0;
+  OtherRows.clear();
+  DateCodes.clear();
+  DatePages.clear();
   FileIndex.clear();
-  IndexedCount = 0;
+  RowBits = 0;
+  RowMask = 0;
   LastFoundRow = 0;
   AnyNameHashed = false;
   Seed[0] = seed[0];
@@ -126,31 +305,64 @@ void FileIndexSeed(std::uint64_t (&seed)[2]) {
   seed[1] = Seed[1];
 }
 
-void AddFileEntry(std::string_view line) {
-  TableRow row;
-  StoreText(row.Entry.Name, ColumnSlice(line, 1, 12));
-  StoreText(row.Entry.Size, ColumnSlice(line, 13, 21));
-  StoreText(row.Entry.Date, ColumnSlice(line, 22, 31));
-  FileTable.push_back(row);
-  ++Rows;
-  IndexFileEntry(Rows);
+void ExpectFileEntries(std::int64_t rows) {
+  if (rows <= 0 || Rows != 0) return;
+  std::size_t slots = static_cast<std::size_t>(rows) / 4 * 5 + 5;
+  if (slots > FileIndex.size() && slots < (std::size_t{1} << 31)) Rebuild(slots);
 }
+
+void AddFileEntry(std::string_view line) { Add(line, false); }
+
+bool AddFirstFileEntry(std::string_view line) { return Add(line, true); }
 
 std::int32_t EntryCount() { return Rows; }
 
 FileEntry FileRow(std::int32_t row) {
-  return FileTable[static_cast<std::size_t>(row - 1)].Entry;
+  const PackedRow& packed = Row(row);
+  if (!IsPacked(packed)) return OtherRow(packed);
+  FileEntry entry;
+  NameOf(packed, entry.Name);
+  StoreText(entry.Size, Field(static_cast<long long>(PackedSize(packed)), 9));
+  std::uint32_t code = PackedDateCode(packed);
+  std::uint32_t month = code / 10000 + 1, day = code / 100 % 100, year = code % 100;
+  char date[10] = {' ',
+                   ' ',
+                   month < 10 ? ' ' : '1',
+                   static_cast<char>('0' + month % 10),
+                   '-',
+                   static_cast<char>('0' + day / 10),
+                   static_cast<char>('0' + day % 10),
+                   '-',
+                   static_cast<char>('0' + year / 10),
+                   static_cast<char>('0' + year % 10)};
+  StoreText(entry.Date, std::string_view(date, sizeof date));
+  return entry;
 }
 
-std::size_t HeldRows() { return FileTable.size(); }
+bool DateIs(std::int32_t row, std::string_view date) {
+  const PackedRow& packed = Row(row);
+  if (!IsPacked(packed)) return TextEqual(OtherRow(packed).Date.View(), date);
+  std::uint32_t code = 0;
+  return DateCode(date, code) && code == PackedDateCode(packed);
+}
+
+bool SizeIs(std::int32_t row, std::string_view size) {
+  const PackedRow& packed = Row(row);
+  if (!IsPacked(packed)) return TextEqual(OtherRow(packed).Size.View(), size);
+  std::uint32_t number = 0;
+  return SizeNumber(size, number) && number == PackedSize(packed);
+}
+
+std::size_t HeldRows() { return static_cast<std::size_t>(Rows); }
 
 std::int32_t IndexedRow(std::string_view name) {
-  if (LastFoundRow > 0 && LastFoundRow < Rows) {
-    const TableRow& next = FileTable[static_cast<std::size_t>(LastFoundRow)];
-    if (next.FirstOfName && next.Entry.Name.View() == name) return ++LastFoundRow;
-  }
+  if (LastFoundRow > 0 && LastFoundRow < Rows &&
+      FirstOfName[static_cast<std::size_t>(LastFoundRow)] &&
+      NameIs(Row(LastFoundRow + 1), name))
+    return ++LastFoundRow;
   if (FileIndex.empty()) return 0;
-  std::int32_t row = SlotRow(FileIndex[SlotOf(name, NameHash(name))]);
+  std::int32_t row =
+      static_cast<std::int32_t>(FileIndex[SlotOf(name, NameHash(name))] & RowMask);
   if (row != 0) LastFoundRow = row;
   return row;
 }

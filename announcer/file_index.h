@@ -2,8 +2,9 @@
 // by which a Name finds the first row that holds it, so that a look-up gives what a
 // search from row 1 gives, in time that does not grow with the table and for any names.
 // Everything about the table is here: loading it anew, adding a row, reading a row and
-// looking a Name up. The index is open addressing over row numbers, at most half of its
-// slots used, placed by KeyedHash under a key taken anew for every table
+// looking a Name up. A row of a listing's file line takes 16 bytes, any other row more.
+// The index is open addressing over row numbers, 4 bytes a slot, at most four slots in
+// five used, placed by KeyedHash under a key taken anew for every table
 // (keyed_hash.h). Results never depend on the key.
 #pragma once
 
@@ -29,13 +30,25 @@ void ClearFileTable(const std::uint64_t (&seed)[2]);
 // The key of the index of the current table.
 void FileIndexSeed(std::uint64_t (&seed)[2]);
 
+// Sizes the index of the empty table for about rows rows, so that loading them does not
+// grow it. Only a guess: more rows still fit, fewer waste some slots.
+void ExpectFileEntries(std::int64_t rows);
+
 // Adds one snapshot line as the next row: Name columns 1-12, Size columns 13-21, Date
 // columns 22-31. Never fails; the table and its index grow as needed.
 void AddFileEntry(std::string_view line);
 
+// The same, only when no row has the line's Name yet; whether the row was added.
+bool AddFirstFileEntry(std::string_view line);
+
 // The number of rows, and row (1 to EntryCount()).
 std::int32_t EntryCount();
 FileEntry FileRow(std::int32_t row);
+
+// Whether the Date, the Size of row (1 to EntryCount()) equals date, size (text
+// equality), without putting the row's texts together.
+bool DateIs(std::int32_t row, std::string_view date);
+bool SizeIs(std::int32_t row, std::string_view size);
 
 // The rows the table holds in memory (EntryCount() of them).
 std::size_t HeldRows();

@@ -11,6 +11,8 @@
 
 #include "test_rows.h"
 
+using namespace common;
+
 namespace announcer {
 
 namespace {
@@ -117,6 +119,95 @@ TEST(FileIndex, LoadingAnewForgetsTheOldTable) {
   LoadTable({"NEW      TXT"});
   EXPECT_EQ(IndexedRow("OLD      TXT"), 0);
   EXPECT_EQ(IndexedRow("NEW      TXT"), 1);
+}
+
+// A line as the listing writes it for file number i, the name repeated every `repeat`
+// rows, the date one of `dates` days: the form the table keeps in 16 bytes.
+std::string ListingLine(int i, int repeat, int dates = 50) {
+  std::string number = std::to_string(i % repeat);
+  std::string name =
+      "L" + std::string(7 - std::min<std::size_t>(7, number.size()), '0') + number;
+  int day = i % dates;
+  std::string date = std::to_string(day % 12 + 1) + "-" +
+                     std::to_string(10 + day / 12 % 90).substr(0, 2) + "-" +
+                     std::to_string(10 + day / 12 / 90 % 90).substr(0, 2);
+  return name + " ZIP" + Field(static_cast<long long>(i) * 7919 % 1000000000, 9) +
+         Field(date, 10) + "   4:02p";
+}
+
+TEST_P(IndexAgainstSearch, ListingLinesFindTheirFirstRow) {
+  const IndexCase& c = GetParam();
+  std::vector<std::string> lines;
+  for (int i = 0; i < c.Rows; ++i) lines.push_back(ListingLine(i, c.Repeat));
+  LoadTable(lines);
+  for (int i = 0; i < c.Rows + 50; ++i) {
+    std::string name = ListingLine(i, c.Rows + 50).substr(0, 12);
+    ASSERT_EQ(IndexedRow(name), SearchFromRowOne(name)) << name;
+  }
+}
+
+// Every row gives back its columns, whether the table packs it or not, and its Date
+// and Size compare as the texts do.
+TEST(FileIndex, RowsKeepTheirColumns) {
+  std::vector<std::string> lines = {
+      "ALPHA    ZIP    12345   3-05-91  10:15a",  // the listing's form
+      "ALPHA    ZIP        0  12-31-99  10:15a",
+      "BETA     TXT999999999  10-01-00",
+      "GAMMA    TXT#00000ZZ9   3-05-91",  // the listing's form of a large size
+      "DELTA    TXT    00012   3-05-91",  // leading zeros
+      "EPSILON  TXT       12  13-05-91",  // no month 13
+      "ZETA     TXT       12   3-5-91 ",
+      "ETA      TXT       12    3-05-91",
+      "THETA   .TXT       12   3-05-91",  // no blank in column 9
+      std::string(1, '\0') + "IOTA    TXT       12   3-05-91",
+      "KAPPA    TXT       12   0-05-91",
+      "LAMBDA   TXT     12 3   3-05-91",
+      "MU       TXT",
+      "",
+      "NU       TXT       12  \xFF"
+      "3-05-91",
+  };
+  for (int i = 0; i < 1100; ++i) lines.push_back(ListingLine(i, 1100, 1100));
+  LoadTable(lines);
+  ASSERT_EQ(EntryCount(), static_cast<std::int32_t>(lines.size()));
+  std::vector<std::string> probes;
+  for (const std::string& line : lines) {
+    probes.emplace_back(ColumnSlice(line, 13, 21));
+    probes.emplace_back(ColumnSlice(line, 22, 31));
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::int32_t row = static_cast<std::int32_t>(i + 1);
+    const std::string& line = lines[i];
+    FileEntry entry = FileRow(row);
+    ASSERT_EQ(entry.Name.View(), ColumnSlice(line, 1, 12)) << i;
+    ASSERT_EQ(entry.Size.View(), ColumnSlice(line, 13, 21)) << i;
+    ASSERT_EQ(entry.Date.View(), ColumnSlice(line, 22, 31)) << i;
+    for (std::size_t p = i < 20 ? 0 : probes.size() - 40; p < probes.size(); ++p) {
+      ASSERT_EQ(DateIs(row, probes[p]), TextEqual(entry.Date.View(), probes[p])) << i;
+      ASSERT_EQ(SizeIs(row, probes[p]), TextEqual(entry.Size.View(), probes[p])) << i;
+    }
+  }
+}
+
+// A snapshot's size sets the index's size beforehand; fewer or more rows than expected
+// are found all the same.
+TEST(FileIndex, ExpectedRowsOnlySizeTheIndex) {
+  for (std::int64_t expected : {1ll, 100ll, 3000ll, 100000ll}) {
+    ClearFileTable();
+    ExpectFileEntries(expected);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3000; ++i) {
+      std::string line = ListingLine(i * 7 % 2000, 2000);
+      if (AddFirstFileEntry(line)) lines.push_back(line);
+    }
+    ASSERT_EQ(EntryCount(), 2000) << expected;
+    for (int i = 0; i < 2100; ++i) {
+      std::string name = ListingLine(i, 2100).substr(0, 12);
+      ASSERT_EQ(IndexedRow(name), SearchFromRowOne(name)) << name << " " << expected;
+    }
+    ASSERT_FALSE(AddFirstFileEntry(lines[5])) << expected;
+    ASSERT_EQ(EntryCount(), 2000) << expected;
+  }
 }
 
 }  // namespace

@@ -101,13 +101,15 @@ void SnapshotFromListing() {
 void LoadPreviousSnapshot() {
   Check(OpenOwnRead(PreviousSnapshot, PreviousPath));
   ClearFileTable();
+  // A listing's file line takes at least 41 bytes with its line end.
+  ExpectFileEntries(OpenFileSize(PreviousSnapshot) / 41);
   BoundedText<80> line;
   for (;;) {
     bool end = false;
     Check(AtEnd(PreviousSnapshot, end));
     if (end) break;
     Check(ReadLine(PreviousSnapshot, line));
-    if (IndexedRow(ColumnSlice(line.View(), 1, 12)) == 0) AddFileEntry(line.View());
+    AddFirstFileEntry(line.View());
   }
   Check(Close(PreviousSnapshot));
   if (PreviousPath != KeptSnapshotPath())

@@ -298,6 +298,12 @@ int OpenOwnRead(TextFile& file, const std::string& host_path) {
   return kOk;
 }
 
+long long OpenFileSize(const TextFile& file) {
+  struct stat st;
+  if (file.Fd < 0 || fstat(file.Fd, &st) != 0) return -1;
+  return static_cast<long long>(st.st_size);
+}
+
 int CreateOwn(TextFile& file, const std::string& host_path) {
   if (int e = DeleteOwn(host_path)) return e;
   int fd = OpenExact(host_path, O_WRONLY | O_CREAT | O_EXCL, 0644);

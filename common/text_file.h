@@ -76,6 +76,9 @@ int TestOwnFile(const std::string& host_path);
 // Opens host_path for reading; it must be a regular file owned by this user, else 5.
 int OpenOwnRead(TextFile& file, const std::string& host_path);
 
+// The size in bytes of the open file, or -1 when it cannot be told. Never fails.
+long long OpenFileSize(const TextFile& file);
+
 // Creates host_path as a new file of this user's own (mode 0644 before the umask):
 // whatever had that name before is removed first, never written through. Its writes
 // gather kReadBufferSize bytes.
