@@ -48,14 +48,9 @@ bool ReadMore(int timeout_ms) {
     int ready = poll(&p, 1, timeout_ms);
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0) return false;
-    char buffer[256];
-    ssize_t n = read(fd, buffer, sizeof buffer);
+    long n = ReadTyped();
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) {
-      typed.AtEnd = true;
-      return true;
-    }
-    typed.Pending.append(buffer, static_cast<std::size_t>(n));
+    if (n < 0) typed.AtEnd = true;  // a failed read ends the input as its end does
     return true;
   }
 }

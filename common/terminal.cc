@@ -44,6 +44,10 @@ bool SetTerminalMode(int terminal, const termios& mode) {
   return result == 0;
 }
 
+// The program is the terminal's foreground process: a program started in the background
+// must not be stopped for touching the mode.
+bool InForeground(int terminal) { return tcgetpgrp(terminal) == getpgrp(); }
+
 void SetMode(int terminal, const termios& mode, bool raw) {
   gModeChanged = 1;
   gRawMode = raw;
@@ -75,8 +79,7 @@ TerminalSize ReadTerminalSize() {
 
 void TerminalQuiet() {
   int terminal = TerminalDescriptor();
-  // A program started in the background must not be stopped for touching the mode.
-  if (terminal < 0 || gModeChanged || tcgetpgrp(terminal) != getpgrp()) return;
+  if (terminal < 0 || gModeChanged || !InForeground(terminal)) return;
   if (!SaveMode(terminal)) return;
   termios quiet = gTerminal.Saved;
   quiet.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL);
@@ -110,7 +113,7 @@ int TerminalModeNow() {
 void TerminalReenter(int mode, bool resumed) {
   int terminal = TerminalDescriptor();
   if (mode == kTerminalUnchanged || terminal < 0 || gModeChanged ||
-      tcgetpgrp(terminal) != getpgrp())
+      !InForeground(terminal))
     return;
   if (resumed) {
     // The mode the shell gave the terminal back in is the one to restore at the end.
@@ -123,19 +126,22 @@ void TerminalReenter(int mode, bool resumed) {
 
 TypedInput& TypedAhead() { return gTerminal.Input; }
 
+long ReadTyped() {
+  TypedInput& input = gTerminal.Input;
+  char buffer[256];
+  ssize_t n = read(InputDescriptor(), buffer, sizeof buffer);
+  if (n > 0)
+    input.Pending.append(buffer, static_cast<std::size_t>(n));
+  else if (n == 0)
+    input.AtEnd = true;
+  return n;
+}
+
 bool BreakTyped() {
   if (!gRawMode) return false;
   TypedInput& input = gTerminal.Input;
-  int fd = InputDescriptor();
-  pollfd p = {fd, POLLIN, 0};
-  if (!input.AtEnd && poll(&p, 1, 0) > 0) {
-    char buffer[256];
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0)
-      input.Pending.append(buffer, static_cast<std::size_t>(n));
-    else if (n == 0)
-      input.AtEnd = true;
-  }
+  pollfd p = {InputDescriptor(), POLLIN, 0};
+  if (!input.AtEnd && poll(&p, 1, 0) > 0) ReadTyped();
   // Ctrl-Z typed while the program is busy stops it now, as the terminal would.
   if (std::size_t stop = input.Pending.find('\x1a'); stop != std::string::npos) {
     input.Pending.erase(stop, 1);

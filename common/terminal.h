@@ -56,6 +56,11 @@ struct TypedInput {
 };
 TypedInput& TypedAhead();
 
+// Reads once from the input what it holds (waiting when it holds nothing) and adds it
+// to TypedAhead's Pending; a read of nothing marks the end of the input. Returns what
+// read returned (-1 with errno on a failure).
+long ReadTyped();
+
 // While the terminal is raw (Ctrl-C a byte, not a signal): takes in what has been typed
 // without waiting and tells whether a Ctrl-C is among it (a Ctrl-Z among it stops the
 // program at once). False in every other mode.
