@@ -7,11 +7,13 @@
 // clock.h, or else is a module alone, as a program's main). The programs' sources are
 // every .cc file of common/, announcer/, setup/, doscmd/ and msgbase/ that is not a
 // test, and every header they include; a header that only tests include is test code.
+// The symbols the built libraries' objects take from each other (read with nm) show the
+// same: a module uses only what its includes reach, and no two need each other.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -232,6 +234,81 @@ std::string FindCycle(const Graph& graph) {
   return cycle;
 }
 
+// The modules whose symbols each module of the built libraries takes from another
+// (PRODUCT_LIBRARIES: "dir=archive" items, comma-separated), by nm's POSIX lines
+// "archive[member.cc.o]: symbol type ...": an undefined symbol (U) of one member that
+// another member defines (T, D, B or R; not the weak copies of inline code).
+struct SymbolUses {
+  Graph Uses;
+  std::vector<std::string> Faults;
+};
+
+SymbolUses ReadSymbolUses() {
+  SymbolUses result;
+  std::map<std::string, Module> defined_by;
+  std::map<Module, std::set<std::string>> undefined;
+  std::istringstream items(PRODUCT_LIBRARIES);
+  std::string item;
+  while (std::getline(items, item, ',')) {
+    std::string dir = item.substr(0, item.find('='));
+    std::string archive = item.substr(item.find('=') + 1);
+    std::string command = "nm -A -g -P '" + archive + "' 2>&1";
+    FILE* nm = popen(command.c_str(), "r");
+    if (nm == nullptr) {
+      result.Faults.push_back("cannot run " + command);
+      continue;
+    }
+    std::string output;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, nm)) > 0;)
+      output.append(buffer, n);
+    if (pclose(nm) != 0) result.Faults.push_back(command + " failed: " + output);
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::size_t open = line.find('[');
+      std::size_t close = line.find("]: ", open);
+      if (open == std::string::npos || close == std::string::npos) continue;
+      std::string member = line.substr(open + 1, close - open - 1);
+      if (EndsWith(member, ".o")) member.resize(member.size() - 2);
+      std::istringstream fields(line.substr(close + 3));
+      std::string symbol;
+      std::string type;
+      fields >> symbol >> type;
+      Module module = ModuleOf(dir, member);
+      if (type == "U")
+        undefined[module].insert(symbol);
+      else if (type == "T" || type == "D" || type == "B" || type == "R")
+        defined_by[symbol] = module;
+    }
+  }
+  if (defined_by.empty())
+    result.Faults.push_back("nm found no symbol in PRODUCT_LIBRARIES");
+  for (const auto& [module, symbols] : undefined) {
+    std::set<Module>& uses = result.Uses[module];
+    for (const std::string& symbol : symbols)
+      if (auto found = defined_by.find(symbol);
+          found != defined_by.end() && found->second != module)
+        uses.insert(found->second);
+  }
+  return result;
+}
+
+// The modules that module reaches in graph, itself not counted unless through a cycle.
+std::set<Module> Reached(const Graph& graph, const Module& module) {
+  std::set<Module> reached;
+  std::vector<Module> todo = {module};
+  while (!todo.empty()) {
+    Module next = todo.back();
+    todo.pop_back();
+    auto found = graph.find(next);
+    if (found == graph.end()) continue;
+    for (const Module& used : found->second)
+      if (reached.insert(used).second) todo.push_back(used);
+  }
+  return reached;
+}
+
 TEST(ModuleGraph, EveryIncludeIsOfTheProgramsDirectories) {
   Derived derived = DeriveGraph();
   EXPECT_GT(derived.Uses.size(), 40U) << "the programs' sources were not found";
@@ -258,6 +335,26 @@ TEST(ModuleGraph, SharedLayerUsesNoProgramAndNoProgramAnother) {
     for (const Module& used : uses)
       EXPECT_TRUE(used.first == module.first || used.first == "common")
           << Name(module) << " uses " << Name(used);
+}
+
+TEST(ModuleGraph, SymbolsAreTakenOnlyWhereTheIncludesReach) {
+  SymbolUses symbols = ReadSymbolUses();
+  for (const std::string& fault : symbols.Faults) ADD_FAILURE() << fault;
+  Graph includes = DeriveGraph().Uses;
+  for (const auto& [module, uses] : symbols.Uses) {
+    std::set<Module> reached = Reached(includes, module);
+    for (const Module& used : uses)
+      EXPECT_TRUE(reached.count(used) != 0)
+          << Name(module) << " takes symbols of " << Name(used)
+          << " without including its header (directly or through another)";
+  }
+}
+
+TEST(ModuleGraph, NoCycleOfSymbolsAndIncludes) {
+  Graph both = DeriveGraph().Uses;
+  for (const auto& [module, uses] : ReadSymbolUses().Uses)
+    both[module].insert(uses.begin(), uses.end());
+  EXPECT_EQ(FindCycle(both), "") << "these modules need each other";
 }
 
 }  // namespace
