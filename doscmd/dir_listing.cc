@@ -151,7 +151,7 @@ void AppendEntryLine(std::string& out, std::string_view name, std::string_view e
   out.append(line.Chars, line.Length);
   if (aliased) {
     out += "  ";
-    out += ShownName(real_name);
+    AppendShownName(out, real_name);
   }
 }
 
@@ -200,11 +200,10 @@ constexpr unsigned kStatxWanted =
     STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME;
 
 // Every entry that is not hidden and is (or links to) a regular file or a directory,
-// one statx each (two for a symbolic link), in byte order of their names; the names go
-// into names. read_error is the errno of a directory read that failed part-way
-// (readdir's nullptr alone does not tell the end from a failure), else 0.
-std::vector<HostEntry> ReadEntries(DIR* dir, std::string& names, int& read_error) {
-  std::vector<HostEntry> entries;
+// one statx each (two for a symbolic link), into store. read_error is the errno of a
+// directory read that failed part-way (readdir's nullptr alone does not tell the end
+// from a failure), else 0.
+void ReadEntries(DIR* dir, EntryStore& store, int& read_error) {
   int fd = dirfd(dir);
   for (;;) {
     errno = 0;
@@ -220,26 +219,12 @@ std::vector<HostEntry> ReadEntries(DIR* dir, std::string& names, int& read_error
     if (S_ISLNK(stx.stx_mode) && statx(fd, e->d_name, 0, kStatxWanted, &stx) != 0)
       continue;  // a dangling link, or gone
     if (!S_ISREG(stx.stx_mode) && !S_ISDIR(stx.stx_mode)) continue;
-    HostEntry entry;
     std::string_view name(e->d_name);
-    entry.NameStart = static_cast<std::uint32_t>(names.size());
-    entry.NameLength = static_cast<std::uint8_t>(name.size());
-    names += name;
-    entry.IsDirectory = S_ISDIR(stx.stx_mode);
-    entry.Size = static_cast<long long>(stx.stx_size);
-    entry.Mtime = static_cast<std::time_t>(stx.stx_mtime.tv_sec);
-    entry.Age = age;
-    for (std::size_t i = 0; i < 8; ++i)
-      entry.NamePrefix = (entry.NamePrefix << 8) |
-                         (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
-    entries.push_back(entry);
+    bool own = IsDosName(name);
+    AddEntry(store, name, S_ISDIR(stx.stx_mode), static_cast<long long>(stx.stx_size),
+             static_cast<std::time_t>(stx.stx_mtime.tv_sec), age, !own,
+             own ? 0 : NameHash(name, 0));
   }
-  // A host name holds no 0 byte, so where the prefixes differ they order the names.
-  std::sort(entries.begin(), entries.end(), [&](const HostEntry& a, const HostEntry& b) {
-    if (a.NamePrefix != b.NamePrefix) return a.NamePrefix < b.NamePrefix;
-    return NameOf(a, names) < NameOf(b, names);
-  });
-  return entries;
 }
 
 // Writes out what has gathered in out when fd is given and a chunk is full (or at the
@@ -265,18 +250,24 @@ void AppendDotLines(int fd, std::string& out) {
   out += kLineEnd;
 }
 
-// One line per entry, spilled as the chunks fill; returns how many are files.
-long long AppendEntryLines(const std::vector<HostEntry>& entries, std::string_view names,
-                           const std::vector<PackedShortName>& short_names,
+// One line per entry in name order, spilled as the chunks fill; returns how many are
+// files.
+long long AppendEntryLines(const EntryStore& store, const GivenShortNames& given,
                            std::string& out, int out_fd, bool as_utf8, int& write_error) {
+  std::vector<RowOffset> order = RowsInNameOrder(store);
+  // The rows lie in the order the directory gave them: the next ones are fetched while
+  // a line is made.
+  constexpr std::size_t kLookAhead = 8;
   long long files = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const HostEntry& e = entries[i];
-    const PackedShortName& short_name = short_names[i];
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i + kLookAhead < order.size())
+      __builtin_prefetch(store.Rows.Data + order[i + kLookAhead]);
+    EntryRow row = RowAt(store, order[i]);
+    PackedShortName short_name = ShortNameOf(row, order[i], given);
     AppendEntryLine(out, short_name.Name.View(), short_name.Ext.View(),
-                    short_name.Aliased, e.IsDirectory, e.Size, e.Mtime, NameOf(e, names));
+                    short_name.Aliased, row.IsDirectory, row.Size, row.Mtime, row.Name);
     out += kLineEnd;
-    if (!e.IsDirectory) ++files;
+    if (!row.IsDirectory) ++files;
     Spill(out, out_fd, as_utf8, false, write_error);
   }
   return files;
@@ -314,15 +305,14 @@ int List(std::string_view dos_path, std::string& out, int out_fd, bool as_utf8,
     Spill(out, out_fd, as_utf8, true, write_error);
     return 1;
   }
-  std::string names;
+  EntryStore store;
   int read_error = 0;
-  std::vector<HostEntry> entries = ReadEntries(dir, names, read_error);
-  std::vector<PackedShortName> short_names = AssignPackedShortNames(names, entries);
+  ReadEntries(dir, store, read_error);
+  GivenShortNames given = AssignStoreShortNames(store);
 
-  if (out_fd < 0) out.reserve(out.size() + 64 * (entries.size() + 4));
+  if (out_fd < 0) out.reserve(out.size() + 64 * (store.Count + 4));
   AppendDotLines(fd, out);
-  long long files =
-      AppendEntryLines(entries, names, short_names, out, out_fd, as_utf8, write_error);
+  long long files = AppendEntryLines(store, given, out, out_fd, as_utf8, write_error);
   // Without its summary the listing cannot pass for the whole directory.
   if (read_error == 0) AppendSummary(fd, files, out);
   closedir(dir);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bounded_text.h"
+#include "entry_store.h"
 
 namespace doscmd {
 
@@ -60,43 +61,34 @@ ShortName OwnShortName(std::string_view host_name);
 // alias the name normally has, higher ones are its alternatives. Never fails.
 ShortName AliasOf(std::string_view host_name, std::uint64_t counter);
 
-// When an entry came into its directory, in nanoseconds since 1970, as the file system
-// tells it (the birth time where it keeps one); the smaller is the older.
-using EntryAge = std::int64_t;
-
 // The short names of all entries of one directory, one per host name in the same order;
 // no two are equal. ages holds each name's EntryAge, or is empty for names of one age.
 // Never fails.
 std::vector<ShortName> AssignShortNames(const std::vector<std::string>& host_names,
                                         const std::vector<EntryAge>& ages = {});
 
-// One entry of a directory being listed, in 40 bytes; its name lies in the directory's
-// name store, a text holding all its names one after the other. NamePrefix holds the
-// name's first 8 bytes, the first in the highest bits (0 after the end), so that names
-// compare as their prefixes do where those differ.
-struct HostEntry {
-  std::uint64_t NamePrefix = 0;
-  std::uint32_t NameStart = 0;
-  std::uint8_t NameLength = 0;  // a host name has at most 255 bytes
-  bool IsDirectory = false;
-  long long Size = 0;
-  std::time_t Mtime = 0;
-  EntryAge Age = 0;
+// What the 8.3 pass gives a store's rows beyond their first candidates (a row's own 8.3
+// name, or its alias): the rows it marked renamed, by ascending offset, and their short
+// names, and a slot table (index + 1) that finds a row's. Empty where no two first
+// candidates are equal.
+struct GivenShortNames {
+  std::vector<RowOffset> Rows;
+  std::vector<PackedShortName> Names;
+  std::vector<std::uint32_t> Slots;
 };
 
-// The entry's name in the name store.
-inline std::string_view NameOf(const HostEntry& entry, std::string_view name_store) {
-  return name_store.substr(entry.NameStart, entry.NameLength);
-}
+// The short names of a store's entries as AssignShortNames gives them, by their age in
+// the store (which it then lets go). Where no two first candidates are equal, which it
+// finds with two bitmaps of a byte a row together, a keyed hash placing the names, and
+// then 8 bytes for each name whose bit it shares, every row keeps its first candidate.
+// Otherwise the names go, oldest first, through their candidates (the own 8.3 name, then
+// the aliases) to the first that no older name holds; that takes a slot table of twice
+// the rows (4 bytes a slot), the first candidates (14 bytes a row) and an order of the
+// rows (8 bytes a row). Never fails.
+GivenShortNames AssignStoreShortNames(EntryStore& store);
 
-// The same short names for a directory's entries, packed. The names are looked at, not
-// copied. Each name first gets its first candidate (its own 8.3 name, or its alias);
-// only where two of those are equal do the names go, oldest first, through their
-// candidates (the own 8.3 name, then the aliases) to the first that no older name
-// holds. Besides the result the work takes a slot table of twice the names' count
-// (4 bytes a slot, placed by a keyed hash), and an order of the names (4 bytes each)
-// where names meet. Never fails.
-std::vector<PackedShortName> AssignPackedShortNames(
-    std::string_view name_store, const std::vector<HostEntry>& entries);
+// The short name of the row at offset, as the 8.3 pass gave it.
+PackedShortName ShortNameOf(const EntryRow& row, RowOffset offset,
+                            const GivenShortNames& given);
 
 }  // namespace doscmd

@@ -33,10 +33,11 @@ bool ForbiddenInName(char c) {
   }
 }
 
-// Each character gives one byte, and takes one byte at least: the text is put in place.
-std::string Shown(std::string_view text, bool keep_path_characters) {
-  std::string out(text.size(), kReplacement);
-  std::size_t shown = 0;
+// Each character gives one byte, and takes one byte at least: the text is put in place
+// after what out holds.
+void AppendShown(std::string& out, std::string_view text, bool keep_path_characters) {
+  std::size_t shown = out.size();
+  out.resize(shown + text.size(), kReplacement);
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t length = 1;
@@ -57,13 +58,24 @@ std::string Shown(std::string_view text, bool keep_path_characters) {
     }
   }
   out.resize(shown);
-  return out;
 }
 
 }  // namespace
 
-std::string ShownName(std::string_view host_name) { return Shown(host_name, false); }
+std::string ShownName(std::string_view host_name) {
+  std::string out;
+  AppendShown(out, host_name, false);
+  return out;
+}
 
-std::string ShownPath(std::string_view host_path) { return Shown(host_path, true); }
+void AppendShownName(std::string& out, std::string_view host_name) {
+  AppendShown(out, host_name, false);
+}
+
+std::string ShownPath(std::string_view host_path) {
+  std::string out;
+  AppendShown(out, host_path, true);
+  return out;
+}
 
 }  // namespace doscmd

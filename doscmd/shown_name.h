@@ -13,6 +13,9 @@ namespace doscmd {
 // 0xFE, and never a '<' or '>'. Never fails.
 std::string ShownName(std::string_view host_name);
 
+// The same appended to out.
+void AppendShownName(std::string& out, std::string_view host_name);
+
 // host_path in code page 437 for the "Directory of" line: converted as ShownName does,
 // except that the path characters / \ : and the other printable ASCII characters stay.
 std::string ShownPath(std::string_view host_path);

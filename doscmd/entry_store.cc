@@ -1,0 +1,296 @@
+#include "entry_store.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace doscmd {
+
+namespace {
+
+constexpr unsigned kDirectoryFlag = 1;
+constexpr unsigned kRenamedFlag = 2;
+constexpr unsigned kAliasHashFlag = 4;
+constexpr unsigned kFlagBits = 3;
+constexpr unsigned kMore = 0x80;
+constexpr std::size_t kLargestStore = 0xFFFFFFFFu;
+
+// Room for more bytes at the end; the store at least doubles, so that appending stays
+// linear.
+char* Extend(GrowingBytes& bytes, std::size_t more) {
+  if (bytes.Size + more > bytes.Capacity) {
+    std::size_t capacity =
+        std::max({bytes.Capacity * 2, bytes.Size + more, std::size_t{4096}});
+    void* grown = std::realloc(bytes.Data, capacity);
+    if (grown == nullptr) throw std::bad_alloc();
+    bytes.Data = static_cast<char*>(grown);
+    bytes.Capacity = capacity;
+  }
+  char* at = bytes.Data + bytes.Size;
+  bytes.Size += more;
+  return at;
+}
+
+// value in 7-bit groups after the first first_bits bits, which the caller has put into
+// *first with first_flags; returns the bytes written (at most 10).
+std::size_t PutNumber(char* at, std::uint64_t value, unsigned first_flags,
+                      unsigned first_bits) {
+  unsigned first_room = 7 - first_bits;
+  std::uint64_t low = value & ((1u << first_room) - 1);
+  value >>= first_room;
+  std::size_t n = 0;
+  at[n++] =
+      static_cast<char>(first_flags | (low << first_bits) | (value != 0 ? kMore : 0));
+  while (value != 0) {
+    unsigned group = value & 0x7F;
+    value >>= 7;
+    at[n++] = static_cast<char>(group | (value != 0 ? kMore : 0));
+  }
+  return n;
+}
+
+// The number at *pos (after first_bits bits of flags in its first byte, which go to
+// *flags); pos moves past it.
+std::uint64_t GetNumber(const char* data, std::size_t& pos, unsigned first_bits,
+                        unsigned* flags) {
+  unsigned char b = static_cast<unsigned char>(data[pos++]);
+  if (flags != nullptr) *flags = b & ((1u << first_bits) - 1);
+  unsigned first_room = 7 - first_bits;
+  std::uint64_t value = (b & 0x7F) >> first_bits;
+  unsigned shift = first_room;
+  while ((b & kMore) != 0) {
+    b = static_cast<unsigned char>(data[pos++]);
+    value |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+    shift += 7;
+  }
+  return value;
+}
+
+// A signed difference with its sign in the lowest bit; from - base wraps, so that every
+// pair of 64-bit values comes back.
+std::uint64_t Zigzag(std::int64_t value, std::int64_t base) {
+  std::uint64_t d = static_cast<std::uint64_t>(value) - static_cast<std::uint64_t>(base);
+  return (d << 1) ^ (0 - (d >> 63));
+}
+
+std::int64_t Unzigzag(std::uint64_t z, std::int64_t base) {
+  std::uint64_t d = (z >> 1) ^ (0 - (z & 1));
+  return static_cast<std::int64_t>(d + static_cast<std::uint64_t>(base));
+}
+
+std::string_view NameAt(const char* data, RowOffset offset) {
+  return {data + offset + 1, static_cast<unsigned char>(data[offset])};
+}
+
+// The name's bytes from depth on, four of them, the first in the highest bits (0 after
+// the end).
+std::uint64_t Chunk(std::string_view name, std::size_t depth) {
+  std::uint64_t chunk = 0;
+  for (std::size_t i = depth; i < depth + 4; ++i)
+    chunk = (chunk << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+  return chunk;
+}
+
+constexpr std::uint64_t kOffsetBits = 0xFFFFFFFFu;
+constexpr std::size_t kLookAhead = 8;
+
+constexpr std::size_t kRadixFrom = 64;
+
+// keys by their high 32 bits, a byte at a time from the lowest (stable, so that each
+// pass keeps the order of the one before); scratch holds as many keys. A byte that all
+// keys share takes no pass.
+void RadixSort(std::uint64_t* keys, std::size_t count, std::uint64_t* scratch) {
+  std::uint64_t* from = keys;
+  std::uint64_t* to = scratch;
+  for (unsigned shift = 32; shift < 64; shift += 8) {
+    std::size_t counts[256] = {};
+    for (std::size_t i = 0; i < count; ++i) ++counts[(from[i] >> shift) & 0xFF];
+    if (counts[(from[0] >> shift) & 0xFF] == count) continue;
+    std::size_t start = 0;
+    for (std::size_t& c : counts) {
+      std::size_t n = c;
+      c = start;
+      start += n;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+      to[counts[(from[i] >> shift) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != keys) std::copy(from, from + count, keys);
+}
+
+void SortRun(const char* data, std::uint64_t* keys, std::size_t count, std::size_t depth,
+             std::uint64_t* scratch);
+
+// keys (a chunk of the names from depth on above the row offset) in name order: by the
+// chunk, then runs of equal chunks by what follows.
+void SortByChunks(const char* data, std::uint64_t* keys, std::size_t count,
+                  std::size_t depth, std::uint64_t* scratch) {
+  if (count >= kRadixFrom) {
+    RadixSort(keys, count, scratch);
+  } else {
+    std::sort(keys, keys + count);
+  }
+  for (std::size_t run = 0; run < count;) {
+    std::size_t end = run + 1;
+    std::uint64_t chunk = keys[run] >> 32;
+    while (end < count && keys[end] >> 32 == chunk) ++end;
+    // A chunk that ends in 0 holds the end of the names: they are equal (a host name
+    // holds no 0 byte), and their order does not matter.
+    if (end - run > 1 && (chunk & 0xFF) != 0)
+      SortRun(data, keys + run, end - run, depth + 4, scratch);
+    run = end;
+  }
+}
+
+// keys of names that are equal before depth, in name order: the bytes they all share
+// after depth are skipped, so that a long common prefix costs one pass.
+void SortRun(const char* data, std::uint64_t* keys, std::size_t count, std::size_t depth,
+             std::uint64_t* scratch) {
+  std::string_view first = NameAt(data, static_cast<RowOffset>(keys[0] & kOffsetBits));
+  std::size_t common = first.size() > depth ? first.size() - depth : 0;
+  for (std::size_t i = 1; i < count && common > 0; ++i) {
+    std::string_view name = NameAt(data, static_cast<RowOffset>(keys[i] & kOffsetBits));
+    std::size_t limit = std::min(common, name.size() > depth ? name.size() - depth : 0);
+    std::size_t same = 0;
+    while (same < limit && name[depth + same] == first[depth + same]) ++same;
+    common = same;
+  }
+  depth += common;
+  for (std::size_t i = 0; i < count; ++i) {
+    RowOffset offset = static_cast<RowOffset>(keys[i] & kOffsetBits);
+    keys[i] = (Chunk(NameAt(data, offset), depth) << 32) | offset;
+  }
+  SortByChunks(data, keys, count, depth, scratch);
+}
+
+// The offset after the row at offset.
+RowOffset RowEnd(const char* data, RowOffset offset) {
+  std::size_t pos = offset + 1 + static_cast<unsigned char>(data[offset]);
+  unsigned flags = 0;
+  GetNumber(data, pos, kFlagBits, &flags);
+  GetNumber(data, pos, 0, nullptr);
+  if ((flags & kAliasHashFlag) != 0) pos += 8;
+  return static_cast<RowOffset>(pos);
+}
+
+// The group of a name for the first pass of the sort: its first two bytes.
+std::size_t GroupOf(std::string_view name) {
+  return (static_cast<std::size_t>(static_cast<unsigned char>(name[0])) << 8) |
+         (name.size() > 1 ? static_cast<unsigned char>(name[1]) : 0u);
+}
+
+}  // namespace
+
+GrowingBytes::~GrowingBytes() { std::free(Data); }
+
+void AddEntry(EntryStore& store, std::string_view name, bool is_directory, long long size,
+              std::time_t mtime, EntryAge age, bool has_alias_hash,
+              std::uint64_t alias_hash) {
+  if (store.Count == 0) {
+    store.FirstMtime = mtime;
+    store.FirstAge = age;
+  }
+  std::size_t length = 1 + name.size() + 10 + 10 + (has_alias_hash ? 8 : 0);
+  if (store.Rows.Size + length > kLargestStore)
+    throw std::length_error("more than 4 GiB of directory entries");
+  std::size_t start = store.Rows.Size;
+  char* at = Extend(store.Rows, length);
+  std::size_t n = 0;
+  at[n++] = static_cast<char>(name.size());
+  std::memcpy(at + n, name.data(), name.size());
+  n += name.size();
+  unsigned flags =
+      (is_directory ? kDirectoryFlag : 0) | (has_alias_hash ? kAliasHashFlag : 0);
+  n += PutNumber(at + n, static_cast<std::uint64_t>(size), flags, kFlagBits);
+  n += PutNumber(at + n, Zigzag(mtime, store.FirstMtime), 0, 0);
+  if (has_alias_hash) {
+    std::memcpy(at + n, &alias_hash, 8);
+    n += 8;
+  }
+  store.Rows.Size = start + n;
+  char* age_at = Extend(store.Ages, 10);
+  store.Ages.Size -= 10 - PutNumber(age_at, Zigzag(age, store.FirstAge), 0, 0);
+  ++store.Count;
+}
+
+EntryRow RowAt(const EntryStore& store, RowOffset offset) {
+  const char* data = store.Rows.Data;
+  EntryRow row;
+  row.Name = NameAt(data, offset);
+  std::size_t pos = offset + 1 + row.Name.size();
+  unsigned flags = 0;
+  row.Size = static_cast<long long>(GetNumber(data, pos, kFlagBits, &flags));
+  row.Mtime = static_cast<std::time_t>(
+      Unzigzag(GetNumber(data, pos, 0, nullptr), store.FirstMtime));
+  row.IsDirectory = (flags & kDirectoryFlag) != 0;
+  row.Renamed = (flags & kRenamedFlag) != 0;
+  row.HasAliasHash = (flags & kAliasHashFlag) != 0;
+  if (row.HasAliasHash) {
+    std::memcpy(&row.AliasHash, data + pos, 8);
+    pos += 8;
+  }
+  row.Next = static_cast<RowOffset>(pos);
+  return row;
+}
+
+void MarkRenamed(EntryStore& store, RowOffset offset) {
+  char& first =
+      store.Rows.Data[offset + 1 + static_cast<unsigned char>(store.Rows.Data[offset])];
+  first = static_cast<char>(first | kRenamedFlag);
+}
+
+std::vector<EntryAge> AgesOf(const EntryStore& store) {
+  std::vector<EntryAge> ages(store.Count);
+  std::size_t pos = 0;
+  for (EntryAge& age : ages)
+    age = Unzigzag(GetNumber(store.Ages.Data, pos, 0, nullptr), store.FirstAge);
+  return ages;
+}
+
+void DropAges(EntryStore& store) {
+  std::free(store.Ages.Data);
+  store.Ages.Data = nullptr;
+  store.Ages.Size = store.Ages.Capacity = 0;
+}
+
+std::vector<RowOffset> RowsInNameOrder(const EntryStore& store) {
+  const char* data = store.Rows.Data;
+  RowOffset end = static_cast<RowOffset>(store.Rows.Size);
+  // First by the first two bytes, in two passes over the rows as they lie.
+  std::vector<std::uint32_t> starts(65536 + 1, 0);
+  for (RowOffset offset = 0; offset < end; offset = RowEnd(data, offset))
+    ++starts[GroupOf(NameAt(data, offset)) + 1];
+  std::size_t largest = 0;
+  for (std::size_t g = 0; g < 65536; ++g) {
+    largest = std::max<std::size_t>(largest, starts[g + 1]);
+    starts[g + 1] += starts[g];
+  }
+  std::vector<RowOffset> order(store.Count);
+  {
+    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+    for (RowOffset offset = 0; offset < end; offset = RowEnd(data, offset))
+      order[next[GroupOf(NameAt(data, offset))]++] = offset;
+  }
+  // Then each group by the rest of its names.
+  std::vector<std::uint64_t> keys(largest);
+  std::vector<std::uint64_t> scratch(largest >= kRadixFrom ? largest : 0);
+  for (std::size_t g = 0; g < 65536; ++g) {
+    std::size_t first = starts[g], count = starts[g + 1] - starts[g];
+    if (count < 2 || (g & 0xFF) == 0) continue;  // one name, or names of one byte
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + kLookAhead < count)
+        __builtin_prefetch(data + order[first + i + kLookAhead]);
+      RowOffset offset = order[first + i];
+      keys[i] = (Chunk(NameAt(data, offset), 2) << 32) | offset;
+    }
+    SortByChunks(data, keys.data(), count, 2, scratch.data());
+    for (std::size_t i = 0; i < count; ++i)
+      order[first + i] = static_cast<RowOffset>(keys[i] & kOffsetBits);
+  }
+  return order;
+}
+
+}  // namespace doscmd

@@ -1,0 +1,145 @@
+#include "entry_store.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace doscmd {
+
+namespace {
+
+struct StoredEntry {
+  std::string Name;
+  bool IsDirectory;
+  long long Size;
+  std::time_t Mtime;
+  EntryAge Age;
+  bool HasAliasHash;
+  std::uint64_t AliasHash;
+};
+
+// The first row sets the bases of the differences; the others are as far from it as the
+// numbers go.
+const std::vector<StoredEntry> kExtremes = {
+    {"FIRST.ZIP", false, 17, 1735689600, 1767225600123456789, false, 0},
+    {"d", true, 0, 0, 0, false, 0},
+    {"a-long-name-with-an-alias.tar.gz", false, LLONG_MAX, LLONG_MAX, LLONG_MAX, true,
+     0xFFFFFFFFFFFFFFFFull},
+    {"NEG", false, LLONG_MIN, LLONG_MIN, LLONG_MIN, true, 0},
+    {"minus-one", false, -1, -1, -1, true, 0x0123456789ABCDEFull},
+    {std::string(255, 'x'), true, 999999999, 1000000000, 1000000000, false, 0},
+    {"small", false, 15, 1735689601, 1767225600123456790, false, 0},
+};
+
+TEST(EntryStoreTest, GivesBackEveryFieldOfEveryRowInRowOrder) {
+  EntryStore store;
+  for (const StoredEntry& e : kExtremes)
+    AddEntry(store, e.Name, e.IsDirectory, e.Size, e.Mtime, e.Age, e.HasAliasHash,
+             e.AliasHash);
+  ASSERT_EQ(store.Count, kExtremes.size());
+  std::vector<EntryAge> ages = AgesOf(store);
+  ASSERT_EQ(ages.size(), kExtremes.size());
+  RowOffset offset = 0;
+  for (std::size_t i = 0; i < kExtremes.size(); ++i) {
+    const StoredEntry& e = kExtremes[i];
+    EntryRow row = RowAt(store, offset);
+    EXPECT_EQ(row.Name, e.Name) << i;
+    EXPECT_EQ(NameAt(store, offset), e.Name) << i;
+    EXPECT_EQ(row.IsDirectory, e.IsDirectory) << i;
+    EXPECT_EQ(row.Size, e.Size) << i;
+    EXPECT_EQ(row.Mtime, e.Mtime) << i;
+    EXPECT_EQ(ages[i], e.Age) << i;
+    EXPECT_EQ(row.HasAliasHash, e.HasAliasHash) << i;
+    EXPECT_EQ(row.AliasHash, e.HasAliasHash ? e.AliasHash : 0) << i;
+    EXPECT_FALSE(row.Renamed) << i;
+    offset = row.Next;
+  }
+  EXPECT_EQ(offset, store.Rows.Size);
+}
+
+TEST(EntryStoreTest, MarkRenamedChangesThatFlagOfThatRowAlone) {
+  EntryStore store;
+  for (const StoredEntry& e : kExtremes)
+    AddEntry(store, e.Name, e.IsDirectory, e.Size, e.Mtime, e.Age, e.HasAliasHash,
+             e.AliasHash);
+  RowOffset second = RowAt(store, 0).Next;
+  RowOffset third = RowAt(store, second).Next;
+  MarkRenamed(store, third);
+  RowOffset offset = 0;
+  for (std::size_t i = 0; i < kExtremes.size(); ++i) {
+    EntryRow row = RowAt(store, offset);
+    EXPECT_EQ(row.Renamed, offset == third) << i;
+    EXPECT_EQ(row.Size, kExtremes[i].Size) << i;
+    EXPECT_EQ(row.IsDirectory, kExtremes[i].IsDirectory) << i;
+    offset = row.Next;
+  }
+}
+
+TEST(EntryStoreTest, DropAgesLetsThemGoAndKeepsTheRows) {
+  EntryStore store;
+  AddEntry(store, "A", false, 1, 2, 3, false, 0);
+  DropAges(store);
+  EXPECT_EQ(store.Ages.Data, nullptr);
+  EXPECT_EQ(store.Ages.Size, 0u);
+  EXPECT_EQ(RowAt(store, 0).Size, 1);
+}
+
+// Names that share long prefixes, end inside each other's chunks, differ only in their
+// last byte or in bytes above 127: the order must be that of their bytes.
+std::vector<std::string> AwkwardNames() {
+  std::vector<std::string> names = {"a",
+                                    "b",
+                                    "ab",
+                                    "abc",
+                                    "abcd",
+                                    "abcde",
+                                    "abcdef",
+                                    "abcdefg",
+                                    "abcdefgh",
+                                    "abcdefghi",
+                                    "\xC3\xA9t\xC3\xA9",
+                                    "\xFF",
+                                    "\x7F",
+                                    "Z",
+                                    "z",
+                                    "upload"};
+  std::mt19937 random(12345);
+  for (int i = 0; i < 3000; ++i) {
+    std::string name = i % 3 == 0   ? "upload-from-the-same-uploader-"
+                       : i % 3 == 1 ? "F0"
+                                    : "";
+    int length = 1 + static_cast<int>(random() % 12);
+    for (int j = 0; j < length; ++j) name += "09az.\x80\xFE"[random() % 7];
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  std::shuffle(names.begin(), names.end(), random);
+  return names;
+}
+
+TEST(EntryStoreTest, RowsInNameOrderAreInByteOrderOfTheirNames) {
+  std::vector<std::string> names = AwkwardNames();
+  EntryStore store;
+  for (const std::string& name : names) AddEntry(store, name, false, 0, 0, 0, false, 0);
+  std::vector<RowOffset> order = RowsInNameOrder(store);
+  std::vector<std::string> listed;
+  for (RowOffset offset : order) listed.emplace_back(NameAt(store, offset));
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed, expected);
+}
+
+TEST(EntryStoreTest, AnEmptyStoreHasNoRows) {
+  EntryStore store;
+  EXPECT_TRUE(RowsInNameOrder(store).empty());
+  EXPECT_TRUE(AgesOf(store).empty());
+}
+
+}  // namespace
+
+}  // namespace doscmd
