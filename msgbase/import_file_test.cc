@@ -141,12 +141,6 @@ ImportMessage With(std::string ImportMessage::*field, std::string value) {
 }
 
 // The first n lines of a text of CR LF lines.
-std::string FirstLines(const std::string& text, int n) {
-  std::size_t end = 0;
-  for (int i = 0; i < n; ++i) end = text.find("\r\n", end) + 2;
-  return text.substr(0, end);
-}
-
 const std::string kOne = ImportText({ImportMessage{}});  // 14 lines
 
 INSTANTIATE_TEST_SUITE_P(

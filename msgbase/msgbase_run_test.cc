@@ -159,12 +159,6 @@ class RefusedImportTest : public testing::TestWithParam<RefusedRow> {};
 const std::string kTwo = ImportText({ImportMessage{}, ImportMessage{}});  // 28 lines
 
 // The first n lines of a text of CR LF lines.
-std::string FirstLines(const std::string& text, int n) {
-  std::size_t end = 0;
-  for (int i = 0; i < n; ++i) end = text.find("\r\n", end) + 2;
-  return text.substr(0, end);
-}
-
 TEST_P(RefusedImportTest, PostsNothingAndSaysWhy) {
   const RefusedRow& r = GetParam();
   Workspace ws = MakeWorkspace("msgbase-run");

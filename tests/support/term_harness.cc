@@ -41,6 +41,20 @@ int Remaining(long long deadline) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
+}  // namespace
+
+void ChangeEnvironment(const std::vector<std::string>& env) {
+  for (const std::string& entry : env) {
+    std::size_t equals = entry.find('=');
+    if (equals == std::string::npos)
+      unsetenv(entry.c_str());
+    else
+      setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+  }
+}
+
+namespace {
+
 // In the child, before exec: directory, environment, standard output. Only
 // async-signal-safe calls would be strictly right here; the test process has one thread.
 // exec_report (when >= 0) is a close-on-exec pipe: the child writes errno into it when
@@ -50,13 +64,7 @@ int Remaining(long long deadline) {
     std::perror(("chdir " + options.Directory).c_str());
     _exit(127);
   }
-  for (const std::string& entry : options.Env) {
-    std::size_t equals = entry.find('=');
-    if (equals == std::string::npos)
-      unsetenv(entry.c_str());
-    else
-      setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
-  }
+  ChangeEnvironment(options.Env);
   if (options.FileSizeLimit > 0) {
     rlimit limit{static_cast<rlim_t>(options.FileSizeLimit),
                  static_cast<rlim_t>(options.FileSizeLimit)};

@@ -99,6 +99,10 @@ void ContinueInForeground(TermSession& session);
 // Frees the emulator and kills a program still running.
 void EndSession(TermSession& session);
 
+// Changes this process's environment as RunOptions::Env says ("NAME=value" sets NAME,
+// "NAME" alone removes it): the one rule of every run, called in the child before exec.
+void ChangeEnvironment(const std::vector<std::string>& env);
+
 // Runs a program with no controlling terminal (standard input from /dev/null), waits
 // for it and returns its exit status; its standard output goes to StdoutFile and its
 // standard error to StderrFile when set.

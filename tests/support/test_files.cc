@@ -188,6 +188,12 @@ std::vector<std::string> SplitCrLf(std::string_view text) {
   return lines;
 }
 
+std::string FirstLines(const std::string& text, int n) {
+  std::size_t end = 0;
+  for (int i = 0; i < n; ++i) end = text.find("\r\n", end) + 2;
+  return text.substr(0, end);
+}
+
 std::vector<std::vector<std::string>> MessagesOf(std::string_view file) {
   std::vector<std::vector<std::string>> messages(1);
   for (std::string& line : SplitCrLf(file)) {

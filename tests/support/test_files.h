@@ -72,6 +72,8 @@ std::string CrLf(const std::vector<std::string>& lines);
 // The lines of a CR LF text, each without its CR LF (the last line end dropped; a rest
 // after the last CR LF is a line of its own).
 std::vector<std::string> SplitCrLf(std::string_view text);
+// The first n lines of a CR LF text, each with its CR LF.
+std::string FirstLines(const std::string& text, int n);
 // The messages of a FILEMESS.UTI (an import file), each as its lines without the line
 // holding the single byte 0xFF that ends it; what follows the last such line is dropped.
 std::vector<std::vector<std::string>> MessagesOf(std::string_view file);

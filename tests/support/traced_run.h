@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "term_harness.h"
+
 namespace msgbase_test {
 
 struct TracedRun {
@@ -22,8 +24,8 @@ struct TracedRun {
   int Status = -1;      // the exit status once it has ended, 128 + signal when killed
 };
 
-// Starts argv (argv[0] a path) in dir, its output to /dev/null, env entries
-// "NAME=value" set; it stops before its first instruction.
+// Starts argv (argv[0] a path) in dir, its output to /dev/null, env entries changing
+// the test's environment (RunOptions::Env); it stops before its first instruction.
 inline TracedRun StartTraced(const std::vector<std::string>& argv, const std::string& dir,
                              const std::vector<std::string>& env = {}) {
   TracedRun run;
@@ -34,7 +36,7 @@ inline TracedRun StartTraced(const std::vector<std::string>& argv, const std::st
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
-    for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
+    ChangeEnvironment(env);
     // LeakSanitizer cannot run under ptrace: in the sanitizer build it would end the
     // program with status 1.
     const char* asan = getenv("ASAN_OPTIONS");
