@@ -32,6 +32,15 @@ if(SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The programs carry GCC's C++ runtime (libstdc++, libgcc) in themselves. A later run of
+# the announcer starts six C++ programs (itself, the interpreter three times, HIGH and
+# IMPRT), and loading the shared C++ library was nearly half of each start (0.6 of
+# 1.4 ms) and 1.1 MiB of each one's memory. Not with the sanitizers, whose runtime
+# takes the shared one, nor with clang (the fuzz targets).
+if(NOT SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  string(APPEND CMAKE_EXE_LINKER_FLAGS " -static-libstdc++ -static-libgcc")
+endif()
+
 # clang 14 with libstdc++ 12 has <source_location> without the class.
 include(CheckCXXSourceCompiles)
 set(CMAKE_REQUIRED_FLAGS -std=c++20)

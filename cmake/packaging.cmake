@@ -119,7 +119,8 @@ find_program(BBS_FILE file)
 if(BBS_DPKG_SHLIBDEPS AND BBS_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11)")
+  # The C++ runtime is linked into the programs (compiler.cmake).
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34)")
 endif()
 set(CPACK_GENERATOR DEB)
 # make package_source: the tree without its build directories and git's own files.

@@ -13,7 +13,7 @@ fail() {
   exit 1
 }
 
-for tool in dpkg dpkg-deb; do
+for tool in dpkg dpkg-deb readelf; do
   command -v "$tool" > /dev/null || { echo "$tool is missing (the test command installs it)" >&2; exit 1; }
 done
 rm -rf "$work"
@@ -59,8 +59,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Priority) == optional ]] || fail "Priority: $(field Priority)"
 [[ $(field Version) =~ ^[0-9]+\.[0-9]+\.[0-9]+-1$ ]] || fail "Version: $(field Version)"
 [[ $(field Maintainer) =~ ^[^\<]+\ \<[^\>]+@[^\>]+\>$ ]] || fail "Maintainer: $(field Maintainer)"
-[[ $(field Depends) == *libc6* && $(field Depends) == *libstdc++6* ]] ||
-  fail "Depends: $(field Depends)"
+[[ $(field Depends) == *libc6* ]] || fail "Depends: $(field Depends)"
 description=$(field Description)
 [[ $(head -n 1 <<< "$description") == *"file announcer"* ]] || fail "Description: $description"
 # Continuation lines of a long description begin with a blank; a paragraph break is " .".
@@ -73,6 +72,17 @@ mkdir -p "$work/listed"
 printf 'x\n' > "$work/listed/A.TXT"
 "$work/root/usr/bin/doscmd" /C DIR "$work/listed" > "$work/listing" || fail "unpacked doscmd: status $?"
 grep -q $'^A        TXT        2 ' "$work/listing" || fail "unpacked doscmd listing: $(cat -A "$work/listing")"
+# Depends names the shared C++ library exactly when a program needs it (a build that
+# links the C++ runtime into the programs needs libc6 alone).
+needs_cxx=
+for program in "$work/root/usr/bin/"*; do
+  if readelf -d "$program" | grep -q 'NEEDED.*libstdc++'; then needs_cxx=1; fi
+done
+if [[ -n "$needs_cxx" ]]; then
+  [[ $(field Depends) == *libstdc++6* ]] || fail "Depends without libstdc++6: $(field Depends)"
+else
+  [[ $(field Depends) != *libstdc++6* ]] || fail "Depends names libstdc++6, which no program needs: $(field Depends)"
+fi
 for example in PROCLAM.DEF CONFMAIL.DEF; do
   file="$work/root/usr/share/doc/bbs-sysop-tools/examples/$example"
   [[ $(grep -c $'\r$' "$file") -eq $(tr -cd '\n' < "$file" | wc -c) ]] ||
