@@ -18,7 +18,8 @@ namespace announcer {
 namespace {
 
 TEST(LoadPreviousSnapshot, OneRowForEachName) {
-  std::string dir = MakeTempDir("snapshot-load");
+  ScratchDir scratch("snapshot-load");
+  const std::string& dir = scratch.Root;
   StoreText(AnnouncerConfig.FilerPath, dir);
   std::string line_ends;
   for (int i = 0; i < 1000000; ++i) line_ends += "\r\n";

@@ -28,7 +28,8 @@ TEST(DiskFree, DriveNumbers) {
 }
 
 TEST(DiskFreeOfPath, NearestExistingAncestorCounts) {
-  std::string dir = MakeTempDir("common-test");
+  ScratchDir scratch("common-test");
+  const std::string& dir = scratch.Root;
   ExpectClose(DiskFreeOfPath(dir), FreeOf(dir.c_str()));
   ExpectClose(DiskFreeOfPath(dir + "/not/yet/made"), FreeOf(dir.c_str()));
   EXPECT_EQ(DiskFreeOfPath(""), -1);

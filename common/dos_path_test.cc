@@ -41,7 +41,8 @@ TEST(ResolvePath, CutsTo79Characters) {
 }
 
 TEST(ResolvePath, MatchesComponentsIgnoringCase) {
-  std::string dir = MakeTempDir("common-test");
+  ScratchDir scratch("common-test");
+  const std::string& dir = scratch.Root;
   mkdir((dir + "/Relay").c_str(), 0777);
   mkdir((dir + "/Relay/dwnlds").c_str(), 0777);
   WriteFileBytes(dir + "/Relay/dwnlds/Proclam.Dat", "x");
@@ -56,7 +57,8 @@ TEST(ResolvePath, MatchesComponentsIgnoringCase) {
 }
 
 TEST(ResolvePath, RelativeNamesMatchInTheCurrentDirectory) {
-  std::string dir = MakeTempDir("common-test");
+  ScratchDir scratch("common-test");
+  const std::string& dir = scratch.Root;
   WriteFileBytes(dir + "/highnum.txt", "1");
   char old[4096];
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
@@ -80,7 +82,8 @@ class Cp437ComponentTest : public testing::TestWithParam<Cp437Case> {};
 
 TEST_P(Cp437ComponentTest, MatchesTheHostNameShowingTheSameText) {
   const Cp437Case& c = GetParam();
-  std::string dir = MakeTempDir("common-test");
+  ScratchDir scratch("common-test");
+  const std::string& dir = scratch.Root;
   for (const std::string& name : c.Host) WriteFileBytes(dir + "/" + name, "x");
   EXPECT_EQ(ResolvePath(dir + "\\" + c.Dos), dir + "/" + c.Found);
 }
@@ -139,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
     test_rows::ByRowName());
 
 TEST(ResolvePath, Cp437DirectoriesOnTheWay) {
-  std::string dir = MakeTempDir("common-test");
+  ScratchDir scratch("common-test");
+  const std::string& dir = scratch.Root;
   mkdir((dir + "/dateien").c_str(), 0777);
   mkdir((dir + "/dateien/übersicht").c_str(), 0777);
   WriteFileBytes(dir + "/dateien/übersicht/Liste.txt", "x");

@@ -17,7 +17,7 @@ namespace {
 class RunCommandTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir = MakeTempDir("common-test");
+    dir = scratch.Root;
     // Deep enough that the interpreter's path is longer than a DOS name may be.
     deep = dir + "/" + std::string(60, 'd') + "/" + std::string(30, 'e');
     ASSERT_EQ(system(("mkdir -p '" + deep + "'").c_str()), 0);
@@ -34,6 +34,7 @@ class RunCommandTest : public testing::Test {
     unsetenv("COMSPEC");
   }
 
+  ScratchDir scratch{"common-test"};
   std::string dir, deep, comspec;
   char old[4096];
 };

@@ -44,7 +44,8 @@ struct ErrorCase {
 class FailureRuleTest : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(FailureRuleTest, ReportsAndExitsWithTheNumber) {
-  std::string dir = MakeTempDir("common-test");
+  ScratchDir scratch("common-test");
+  const std::string& dir = scratch.Root;
   ChildResult r = FailInChild(GetParam().Error, dir);
   EXPECT_EQ(r.Status, GetParam().Error);
   EXPECT_TRUE(IsFailureReport(r.Stdout, GetParam().Error)) << r.Stdout;

@@ -19,7 +19,6 @@ namespace {
 
 class TextFileTest : public testing::Test {
  protected:
-  void SetUp() override { dir = MakeTempDir("common-test"); }
   std::string Path(const char* name) const { return dir + "/" + name; }
 
   // Every line ReadLine gives until the end, and whether the end came after them.
@@ -40,7 +39,8 @@ class TextFileTest : public testing::Test {
     return lines;
   }
 
-  std::string dir;
+  ScratchDir scratch{"common-test"};
+  std::string dir = scratch.Root;
 };
 
 struct ReadCase {
@@ -228,7 +228,8 @@ namespace {
 // A file that grows past the file size limit is a failed write with 101, reported by
 // the failure rule, not a program killed by a signal.
 TEST(TextFileLimits, FileSizeLimitIsADiskWriteError) {
-  std::string dir = MakeTempDir("common-test");
+  ScratchDir scratch("common-test");
+  const std::string& dir = scratch.Root;
   pid_t pid = fork();
   if (pid == 0) {
     FILE* f = freopen((dir + "/stdout").c_str(), "w", stdout);

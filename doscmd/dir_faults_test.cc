@@ -23,17 +23,15 @@ bool EndsWithSummary(const std::string& text) {
          last.compare(last.size() - 12, 12, "bytes free\r\n") == 0;
 }
 
-// A directory W of files A0000.TXT ... and an empty OUT: OUT exists with its exact name,
-// so no directory is read to find it.
-std::string FilledDir(int files) {
-  std::string dir = MakeTempDir("doscmd-test");
+// In dir, a directory W of files A0000.TXT ... and an empty OUT: OUT exists with its
+// exact name, so no directory is read to find it.
+void FillDir(const std::string& dir, int files) {
   EXPECT_EQ(mkdir((dir + "/W").c_str(), 0755), 0);
   for (int i = 0; i < files; ++i) {
     std::string name = std::to_string(10000 + i).substr(1);
     WriteFileBytes(dir + "/W/A" + name + ".TXT", "x");
   }
   WriteFileBytes(dir + "/OUT", "");
-  return dir;
 }
 
 RunOutput RunWithFault(const std::string& dir, const fault_test::Fault& fault) {
@@ -43,7 +41,9 @@ RunOutput RunWithFault(const std::string& dir, const fault_test::Fault& fault) {
 }
 
 TEST(DirFaults, AReadFailingPartWayLeavesTheEntriesReadBeforeAndNoSummary) {
-  std::string dir = FilledDir(5);
+  ScratchDir scratch("doscmd-test");
+  const std::string& dir = scratch.Root;
+  FillDir(dir, 5);
   fault_test::Fault fault;
   fault.File = "-";
   fault.Op = "readdir";
@@ -62,7 +62,6 @@ TEST(DirFaults, AReadFailingPartWayLeavesTheEntriesReadBeforeAndNoSummary) {
   EXPECT_LT(files, 5);
   EXPECT_EQ(lines.back().substr(9, 3), "TXT");
   EXPECT_FALSE(EndsWithSummary(out));
-  RemoveTree(dir);
 }
 
 // Where the disk fills up: the bytes of the whole listing that still fit, a negative
@@ -81,7 +80,9 @@ class DirDiskFull : public testing::TestWithParam<DiskFullCase> {};
 
 TEST_P(DirDiskFull, TheListingIsCutBeforeItsSummaryEndsAndTheRunFails) {
   const DiskFullCase& c = GetParam();
-  std::string dir = FilledDir(c.Files);
+  ScratchDir scratch("doscmd-test");
+  const std::string& dir = scratch.Root;
+  FillDir(dir, c.Files);
   RunOutput whole = RunDoscmd({"/C DIR W > OUT"}, dir, {"TZ=UTC"});
   ASSERT_EQ(whole.Status, 0);
   std::string listing = ReadFileBytes(dir + "/OUT");
@@ -101,7 +102,6 @@ TEST_P(DirDiskFull, TheListingIsCutBeforeItsSummaryEndsAndTheRunFails) {
   std::size_t same = std::min(fit, listing.rfind(" File(s) "));
   EXPECT_EQ(out.substr(0, same), listing.substr(0, same));
   EXPECT_FALSE(EndsWithSummary(out));
-  RemoveTree(dir);
 }
 
 constexpr const char* kFull = "Insufficient disk space";

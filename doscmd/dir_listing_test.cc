@@ -93,12 +93,11 @@ class DirListingTest : public testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    base_ = MakeTempDir("doscmd-test");
+    base_ = scratch_.Root;
     ASSERT_FALSE(base_.empty());
     dir_ = base_ + "/dwnlds";
     ASSERT_EQ(mkdir(dir_.c_str(), 0755), 0);
   }
-  void TearDown() override { RemoveTree(base_); }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -123,6 +122,7 @@ class DirListingTest : public testing::Test {
     return std::vector<std::string>(lines.begin() + 6, lines.end() - 1);
   }
 
+  ScratchDir scratch_{"doscmd-test"};
   std::string base_, dir_;
 };
 

@@ -10,14 +10,13 @@ namespace {
 class DoscmdRunTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = MakeTempDir("doscmd-test");
+    dir_ = scratch_.Root;
     ASSERT_FALSE(dir_.empty());
     bin_ = dir_ + "/bin";
     ASSERT_EQ(mkdir(bin_.c_str(), 0755), 0);
     // A stand-in program that writes each argument as "[arg]" on a line of its own.
     MakeScript(bin_ + "/args", "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n");
   }
-  void TearDown() override { RemoveTree(dir_); }
 
   static void MakeScript(const std::string& path, const std::string& body) {
     WriteFileBytes(path, "#!/bin/sh\n" + body);
@@ -29,6 +28,7 @@ class DoscmdRunTest : public testing::Test {
     return RunDoscmd({tail}, dir_, env);
   }
 
+  ScratchDir scratch_{"doscmd-test"};
   std::string dir_, bin_;
 };
 

@@ -202,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
     test_rows::ByRowName());
 
 TEST(ReadImportFile, EndsAtTheFirstCtrlZ) {
-  std::string dir = MakeTempDir("msgbase-import");
+  ScratchDir scratch("msgbase-import");
+  const std::string& dir = scratch.Root;
   WriteFileBytes(dir + "/FILEMESS.UTI", kOne + "\x1Agarbage");
   std::string bytes;
   ASSERT_EQ(ReadImportFile(dir + "/filemess.uti", bytes), 0);
@@ -210,7 +211,8 @@ TEST(ReadImportFile, EndsAtTheFirstCtrlZ) {
 }
 
 TEST(ReadImportFile, GivesTheDosErrorOfAMissingFile) {
-  std::string dir = MakeTempDir("msgbase-import");
+  ScratchDir scratch("msgbase-import");
+  const std::string& dir = scratch.Root;
   std::string bytes;
   EXPECT_EQ(ReadImportFile(dir + "/FILEMESS.UTI", bytes), 2);
   EXPECT_EQ(ReadImportFile(dir + "/NODIR/FILEMESS.UTI", bytes), 3);

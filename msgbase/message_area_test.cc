@@ -28,7 +28,8 @@ class HighestTest : public testing::TestWithParam<HighestRow> {};
 
 TEST_P(HighestTest, IsTheLargestNumberOfTheNamesNMsg) {
   const HighestRow& r = GetParam();
-  std::string dir = MakeTempDir("msgbase-area");
+  ScratchDir scratch("msgbase-area");
+  const std::string& dir = scratch.Root;
   for (const std::string& name : r.Files) WriteFileBytes(dir + "/" + name, "x");
   for (const std::string& name : r.Dirs) mkdir((dir + "/" + name).c_str(), 0755);
   long long highest = -1;
@@ -55,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
     test_rows::ByRowName());
 
 TEST(HighestMessageNumber, RefusesANumberPastTheLargest) {
-  std::string dir = MakeTempDir("msgbase-area");
+  ScratchDir scratch("msgbase-area");
+  const std::string& dir = scratch.Root;
   WriteFileBytes(dir + "/2147483648.msg", "x");
   long long highest;
   EXPECT_EQ(HighestMessageNumber(dir, highest),
@@ -67,7 +69,8 @@ TEST(HighestMessageNumber, RefusesANumberPastTheLargest) {
 }
 
 TEST(FindMessageArea, ResolvesDosNamesIgnoringCase) {
-  std::string root = MakeTempDir("msgbase-area");
+  ScratchDir scratch("msgbase-area");
+  const std::string& root = scratch.Root;
   std::filesystem::create_directories(root + "/Mess/Area");
   std::string dos = "C:" + root + "\\MESS\\AREA";
   for (char& c : dos)
@@ -82,7 +85,8 @@ TEST(FindMessageArea, ResolvesDosNamesIgnoringCase) {
 }
 
 TEST(FindMessageArea, SaysWhyANameIsNoArea) {
-  std::string root = MakeTempDir("msgbase-area");
+  ScratchDir scratch("msgbase-area");
+  const std::string& root = scratch.Root;
   WriteFileBytes(root + "/FILE.MSG", "x");
   std::string host;
   EXPECT_EQ(FindMessageArea(root + "/file.msg", host),
@@ -104,7 +108,8 @@ class PostTest : public testing::TestWithParam<PostRow> {};
 
 TEST_P(PostTest, TakesTheNextFreeNumbersAndOverwritesNothing) {
   const PostRow& r = GetParam();
-  std::string dir = MakeTempDir("msgbase-area");
+  ScratchDir scratch("msgbase-area");
+  const std::string& dir = scratch.Root;
   for (const std::string& name : r.Before) WriteFileBytes(dir + "/" + name, "old");
   std::vector<long long> numbers;
   ASSERT_EQ(PostMessages(dir, r.Highest, {"first", "second"}, numbers), "");
@@ -128,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
     test_rows::ByRowName());
 
 TEST(PostMessages, RemovesWhatItWroteWhenACreateFails) {
-  std::string dir = MakeTempDir("msgbase-area");
+  ScratchDir scratch("msgbase-area");
+  const std::string& dir = scratch.Root;
   // The next number after the first message is the largest there is: the second
   // message has none left.
   std::vector<long long> numbers;

@@ -406,7 +406,8 @@ struct CreateFailureCase {
 class NameFileNotCreatable : public testing::TestWithParam<CreateFailureCase> {};
 
 TEST_P(NameFileNotCreatable, EndsUnderTheFailureRuleBeforeAnyScreen) {
-  std::string dir = MakeTempDir("not-creatable");
+  ScratchDir scratch("not-creatable");
+  const std::string& dir = scratch.Root;
   std::string name_file = dir + "/UTINAMES.DEF";
   if (GetParam().Directory) {
     std::filesystem::create_directory(name_file);

@@ -42,10 +42,11 @@ ScratchDir::ScratchDir(std::string_view tag) {
     return;
   }
   Root = pattern;
+  Owner = getpid();
 }
 
 ScratchDir::~ScratchDir() {
-  if (Root.empty()) return;
+  if (Root.empty() || getpid() != Owner) return;
   if (KeepForALook())
     std::fprintf(stderr, "scratch kept: %s\n", Root.c_str());
   else

@@ -2,6 +2,8 @@
 // whole files as bytes, CR LF texts and the messages of an import file. Test-only.
 #pragma once
 
+#include <sys/types.h>
+
 #include <ctime>
 #include <memory>
 #include <string>
@@ -12,9 +14,11 @@
 // DOS names of the paths in it. It removes itself with everything in it (unreadable and
 // unwritable directories included) when it ends and its test passed; after a failure
 // it stays for a look, named on standard error. Outside a test (a suite's set-up, the
-// end of the process) the test process's outcome decides.
+// end of the process) the test process's outcome decides. Only the process that made
+// it removes it: a child of the test that ends by exit() leaves it to its parent.
 struct ScratchDir {
   std::string Root;
+  pid_t Owner = -1;  // the process that made it
 
   explicit ScratchDir(std::string_view tag);
   ~ScratchDir();

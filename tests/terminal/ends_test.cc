@@ -141,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, ConsoleEndBySignal,
                          testing::Values(SIGTERM, SIGHUP, SIGABRT, SIGUSR1));
 
 TEST(ConsoleEnd, RedirectedOutputHoldsOnlyTheFailureReport) {
-  std::string dir = MakeTempDir("console_end");
+  ScratchDir scratch("console_end");
+  const std::string& dir = scratch.Root;
   RunOptions options = ProbeOptions("keys", "failure");
   options.StdoutFile = dir + "/out.txt";
   TermSession session;
@@ -160,7 +161,8 @@ TEST(ConsoleEnd, RedirectedOutputHoldsOnlyTheFailureReport) {
 }
 
 TEST(ConsoleEnd, WithoutTerminalKeyboardEndIsCtrlBreak) {
-  std::string dir = MakeTempDir("console_end");
+  ScratchDir scratch("console_end");
+  const std::string& dir = scratch.Root;
   RunOptions options = ProbeOptions("keys", "normal");
   options.StdoutFile = dir + "/out.txt";
   // Standard input is empty: the key read meets the end of the input.
@@ -183,7 +185,8 @@ class ConsoleWithoutTerminal : public testing::TestWithParam<PipedCase> {};
 
 TEST_P(ConsoleWithoutTerminal, KeysComeFromStandardInput) {
   const PipedCase& row = GetParam();
-  std::string dir = MakeTempDir("console_piped");
+  ScratchDir scratch("console_piped");
+  const std::string& dir = scratch.Root;
   WriteFileBytes(dir + "/keys", row.Input);
   RunOptions options;
   options.Argv = {"/bin/sh", "-c", "exec \"$0\" line 1 print < keys", ConsoleProbe()};
