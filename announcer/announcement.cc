@@ -22,6 +22,8 @@ constexpr int kFirstLogRow = 8;
 constexpr int kLastLogRow = 24;
 
 std::string TwoDigits(int value) {
+  if (value >= 0 && value <= 99)
+    return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
   char text[16];
   std::snprintf(text, sizeof text, "%02d", value);
   return text;

@@ -1,5 +1,6 @@
 #include "announcer_state.h"
 
+#include "console.h"
 #include "dos_path.h"
 
 using namespace common;
@@ -13,6 +14,16 @@ std::int32_t MessageNumber = 0;
 bool AnyMessageWritten = false;
 
 char LeadChar = ' ';
+
+void ShowListedName(int column, std::string_view line) {
+  GotoXY(column, 7);
+  std::string_view name = ColumnSlice(line, 1, 12);
+  // A listing's file line has all 12 columns; Field makes a string for the others.
+  if (name.size() == 12)
+    ConsoleWrite(name);
+  else
+    ConsoleWrite(Field(name, 12));
+}
 
 std::string SnapshotName() {
   std::string name(AnnouncerConfig.FilerPath.View());

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "bounded_text.h"
 
@@ -40,6 +41,9 @@ extern bool AnyMessageWritten;
 // listing has given such a line it is a blank, so leading empty lines count as
 // header lines.
 extern char LeadChar;
+
+// Shows columns 1-12 of a snapshot line on row 7 from column on, as a field of 12.
+void ShowListedName(int column, std::string_view line);
 
 // The snapshot of the watched directory: FilerPath followed by "\PROCLAM.DAT".
 std::string SnapshotName();

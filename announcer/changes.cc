@@ -43,8 +43,7 @@ void DetectChanges(TextFile& message_file, TextFile& snapshot) {
     Check(AtEnd(snapshot, end));
     if (end) return;
     Check(ReadLine(snapshot, line));
-    GotoXY(19, 7);
-    ConsoleWrite(Field(ColumnSlice(line.View(), 1, 12), 12));
+    ShowListedName(19, line.View());
     ChangeKind kind = NewFile;
     if (ClassifyLine(line.View(), kind)) WriteAnnouncement(message_file, kind, line);
   }

@@ -88,8 +88,7 @@ void SnapshotFromListing() {
     if (ListingAtEnd()) break;
     if (line.View().find("<DIR>") == std::string_view::npos)
       Check(WriteLine(SnapshotOut, line.View()));
-    GotoXY(16, 7);
-    ConsoleWrite(Field(ColumnSlice(line.View(), 1, 12), 12));
+    ShowListedName(16, line.View());
     ReadListingLine(line);
   }
 

@@ -2,14 +2,6 @@
 
 namespace common {
 
-std::string_view ColumnSlice(std::string_view text, int a, int b) {
-  if (a < 1) a = 1;
-  if (b < a || static_cast<std::size_t>(a) > text.size()) return {};
-  std::size_t first = static_cast<std::size_t>(a - 1);
-  std::size_t last = static_cast<std::size_t>(b) < text.size() ? b : text.size();
-  return text.substr(first, last - first);
-}
-
 bool TextEqual(std::string_view a, std::string_view b) { return a == b; }
 
 std::string Field(std::string_view text, int width) {

@@ -28,8 +28,14 @@ void StoreText(BoundedText<N>& text, std::string_view value) {
 }
 
 // Columns a..b (counted from 1) of text: shorter where text ends before b, empty where
-// text is shorter than a.
-std::string_view ColumnSlice(std::string_view text, int a, int b);
+// text is shorter than a. Inline: the announcer takes four slices of every line.
+inline std::string_view ColumnSlice(std::string_view text, int a, int b) {
+  if (a < 1) a = 1;
+  if (b < a || static_cast<std::size_t>(a) > text.size()) return {};
+  std::size_t first = static_cast<std::size_t>(a - 1);
+  std::size_t last = static_cast<std::size_t>(b) < text.size() ? b : text.size();
+  return text.substr(first, last - first);
+}
 
 // Same length and the same character at every position; nothing trimmed or folded.
 bool TextEqual(std::string_view a, std::string_view b);
