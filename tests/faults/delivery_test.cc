@@ -131,9 +131,9 @@ void CopyTree(const std::string& from, const std::string& to) {
 }
 
 // Holds the run lock of dir (as a run in it does) while it lives.
-struct HeldLock {
+struct HeldRunLock {
   int Fd = -1;
-  explicit HeldLock(const std::string& dir) {
+  explicit HeldRunLock(const std::string& dir) {
     Fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     EXPECT_EQ(flock(Fd, LOCK_EX), 0);
   }
@@ -141,7 +141,7 @@ struct HeldLock {
     if (Fd >= 0) close(Fd);
     Fd = -1;
   }
-  ~HeldLock() { Release(); }
+  ~HeldRunLock() { Release(); }
 };
 
 // How the later run is killed: at a call the fault library sees, in every program of
@@ -220,7 +220,7 @@ TEST_P(CrashSweep, NothingLostNothingSpuriousTwiceOnlyInTheWindow) {
     // A program the killed announcer left running (its import) ends first: it holds
     // the run lock. The window: the import program has posted everything and committed
     // it, the new snapshot is not yet in place.
-    HeldLock(ws.Dir).Release();
+    HeldRunLock(ws.Dir).Release();
     AreaCount posted = ReadArea(ws);
     bool in_window = !posted.Uncommitted && posted.Problems.empty() &&
                      posted.Posted.size() == kChanges.size() &&
@@ -387,7 +387,7 @@ TEST(RunLock, GivesUpWithAReportAndTouchesNothing) {
   ws.Write("FILEMESS.UTI", "old messages\r\n");
   ws.Write("LISTING.FIX", ListingOf({EntryLine("NEW", "TXT", "10", "3-06-91")}));
   ws.Write("HIGHNUM.TXT", "41\r\n");
-  HeldLock held(ws.Dir);
+  HeldRunLock held(ws.Dir);
   EXPECT_EQ(RunRecorded(ws), 1);
   EXPECT_EQ(ReadFileBytes(ws.Stdout),
             "Another PROCLAM run in this directory did not end: nothing done.\r\n");
@@ -401,7 +401,7 @@ TEST(RunLock, WaitsForTheOtherRun) {
   Workspace ws = MakeWorkspace("lockwait");
   SetUpLaterRun(ws);
   std::atomic<int> status = -1;
-  HeldLock held(ws.Dir);
+  HeldRunLock held(ws.Dir);
   std::thread run([&] { status = RunReal(ws); });
   // Never over while the lock is held.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
