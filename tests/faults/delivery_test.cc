@@ -424,7 +424,8 @@ class AreaDisk : public ::testing::TestWithParam<AreaDiskCase> {};
 TEST_P(AreaDisk, ImportFailsAndTheNextRunPostsAll) {
   const AreaDiskCase& c = GetParam();
   Workspace ws = MakeWorkspace("areadisk");
-  if (!MountTmpfs(Area(ws), "size=8k")) GTEST_SKIP() << "no tmpfs can be mounted here";
+  if (!MountTmpfs(Area(ws), "size=8k"))
+    FAIL() << "no tmpfs can be mounted here: run the tests as root";
   SetUpLaterRun(ws);
   // A page of the two taken: one message file fits, not six.
   if (c.ReadOnly) {
@@ -458,7 +459,8 @@ INSTANTIATE_TEST_SUITE_P(Disks, AreaDisk,
 // posts exactly the six changes, not the whole directory.
 TEST(CurrentDirectoryFull, ListingFailsAndNothingSpuriousFollows) {
   Workspace ws = MakeWorkspace("cwdfull");
-  if (!MountTmpfs(ws.Dir, "size=64k")) GTEST_SKIP() << "no tmpfs can be mounted here";
+  if (!MountTmpfs(ws.Dir, "size=64k"))
+    FAIL() << "no tmpfs can be mounted here: run the tests as root";
   // The watched directory beside the current one, with 400 old files more: far more
   // listing than a page.
   std::string watched = ws.Root + "/W";
@@ -497,7 +499,8 @@ TEST(CurrentDirectoryFull, ListingFailsAndNothingSpuriousFollows) {
 // an upload over it would leave) is never read as the baseline: every run ends with 5
 // before anything is listed, and the file is left as it is.
 TEST(ForeignSnapshot, IsNeverReadAsTheBaseline) {
-  if (geteuid() != 0) GTEST_SKIP() << "making a file of another user needs root";
+  if (geteuid() != 0)
+    FAIL() << "making a file of another user needs root: run the tests as root";
   Workspace ws = MakeWorkspace("foreign");
   SetUpLaterRun(ws);
   std::string forged = "NEW1     TXT        1  forged\r\n";
