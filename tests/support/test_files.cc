@@ -35,7 +35,8 @@ void EndProcessScratch() { gProcessScratch.clear(); }
 
 ScratchDir::ScratchDir(std::string_view tag) {
   const char* tmp = getenv("TMPDIR");
-  std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  std::string base =
+      tmp != nullptr && *tmp != '\0' && std::strlen(tmp) <= kLongestTmpDir ? tmp : "/tmp";
   std::string pattern = base + "/" + std::string(tag) + ".XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     ADD_FAILURE() << "mkdtemp " << pattern << ": " << std::strerror(errno);

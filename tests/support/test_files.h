@@ -4,18 +4,22 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// A new empty directory Root, tag.XXXXXX in TMPDIR (else /tmp), short enough for the
-// DOS names of the paths in it. It removes itself with everything in it (unreadable and
-// unwritable directories included) when it ends and its test passed; after a failure
-// it stays for a look, named on standard error. Outside a test (a suite's set-up, the
-// end of the process) the test process's outcome decides. Only the process that made
-// it removes it: a child of the test that ends by exit() leaves it to its parent.
+// A new empty directory Root, tag.XXXXXX in TMPDIR, short enough for the DOS names of
+// the paths in it: a TMPDIR longer than kLongestTmpDir (or none) gives way to /tmp. It
+// removes itself with everything in it (unreadable and unwritable directories included)
+// when it ends and its test passed; after a failure it stays for a look, named on
+// standard error. Outside a test (a suite's set-up, the end of the process) the test
+// process's outcome decides. Only the process that made it removes it: a child of the
+// test that ends by exit() leaves it to its parent.
+inline constexpr std::size_t kLongestTmpDir = 24;
+
 struct ScratchDir {
   std::string Root;
   pid_t Owner = -1;  // the process that made it
