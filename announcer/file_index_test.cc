@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,11 +24,21 @@ void LoadTable(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) AddFileEntry(line);
 }
 
-// The first row (1 to EntryCount()) whose Name equals name, 0 when none does.
-std::int32_t SearchFromRowOne(std::string_view name) {
+// What a search from row 1 finds for each Name the table holds: the first row (1 to
+// EntryCount()) whose Name equals it. Every row is read once, in order, and the first
+// one of a Name kept, so that the look-ups of a large table cost no search each.
+using FirstRows = std::map<std::string, std::int32_t, std::less<>>;
+FirstRows SearchFromRowOne() {
+  FirstRows first;
   for (std::int32_t row = 1; row <= EntryCount(); ++row)
-    if (FileRow(row).Name.View() == name) return row;
-  return 0;
+    first.emplace(FileRow(row).Name.View(), row);
+  return first;
+}
+
+// The row the search from row 1 found for name, 0 when no row holds it.
+std::int32_t FirstRow(const FirstRows& first, std::string_view name) {
+  auto found = first.find(name);
+  return found == first.end() ? 0 : found->second;
 }
 
 // A listing-like line for file number i, the name repeated every `repeat` rows.
@@ -54,9 +66,10 @@ TEST_P(IndexAgainstSearch, EveryNameFindsItsFirstRow) {
   std::vector<std::string> lines;
   for (int i = 0; i < c.Rows; ++i) lines.push_back(Line(i, c.Repeat));
   LoadTable(lines);
+  FirstRows first = SearchFromRowOne();
   for (int i = 0; i < c.Rows + 50; ++i) {
     std::string name = Line(i, c.Rows + 50).substr(0, 12);
-    ASSERT_EQ(IndexedRow(name), SearchFromRowOne(name)) << name;
+    ASSERT_EQ(IndexedRow(name), FirstRow(first, name)) << name;
   }
 }
 
@@ -75,9 +88,10 @@ TEST(FileIndex, ResultsDoNotDependOnTheSeed) {
   for (std::uint64_t seed : {0ull, 1ull, 0x8000000000000000ull, ~0ull}) {
     ClearFileTable({seed, ~seed});
     for (const std::string& line : lines) AddFileEntry(line);
+    FirstRows first = SearchFromRowOne();
     for (int i = 0; i < 3100; ++i) {
       std::string name = Line(i, 3100).substr(0, 12);
-      ASSERT_EQ(IndexedRow(name), SearchFromRowOne(name)) << name << " seed " << seed;
+      ASSERT_EQ(IndexedRow(name), FirstRow(first, name)) << name << " seed " << seed;
     }
   }
 }
@@ -97,10 +111,11 @@ TEST(FileIndex, EveryTableHasItsOwnSeed) {
 TEST(FileIndex, LookUpsInTableOrderKeepTheFirstRow) {
   LoadTable({"A        ZIP", "B        ZIP", "A        ZIP", "C        ZIP",
              "C        ZIP", "D        ZIP"});
+  FirstRows first = SearchFromRowOne();
   for (const char* name :
        {"A        ZIP", "B        ZIP", "A        ZIP", "C        ZIP", "C        ZIP",
         "D        ZIP", "B        ZIP", "C        ZIP"})
-    EXPECT_EQ(IndexedRow(name), SearchFromRowOne(name)) << name;
+    EXPECT_EQ(IndexedRow(name), FirstRow(first, name)) << name;
   EXPECT_EQ(IndexedRow("E        ZIP"), 0);
   EXPECT_EQ(IndexedRow("D        ZIP"), 6);
 }
@@ -140,9 +155,10 @@ TEST_P(IndexAgainstSearch, ListingLinesFindTheirFirstRow) {
   std::vector<std::string> lines;
   for (int i = 0; i < c.Rows; ++i) lines.push_back(ListingLine(i, c.Repeat));
   LoadTable(lines);
+  FirstRows first = SearchFromRowOne();
   for (int i = 0; i < c.Rows + 50; ++i) {
     std::string name = ListingLine(i, c.Rows + 50).substr(0, 12);
-    ASSERT_EQ(IndexedRow(name), SearchFromRowOne(name)) << name;
+    ASSERT_EQ(IndexedRow(name), FirstRow(first, name)) << name;
   }
 }
 
@@ -201,9 +217,10 @@ TEST(FileIndex, ExpectedRowsOnlySizeTheIndex) {
       if (AddFirstFileEntry(line)) lines.push_back(line);
     }
     ASSERT_EQ(EntryCount(), 2000) << expected;
+    FirstRows first = SearchFromRowOne();
     for (int i = 0; i < 2100; ++i) {
       std::string name = ListingLine(i, 2100).substr(0, 12);
-      ASSERT_EQ(IndexedRow(name), SearchFromRowOne(name)) << name << " " << expected;
+      ASSERT_EQ(IndexedRow(name), FirstRow(first, name)) << name << " " << expected;
     }
     ASSERT_FALSE(AddFirstFileEntry(lines[5])) << expected;
     ASSERT_EQ(EntryCount(), 2000) << expected;
