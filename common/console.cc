@@ -249,7 +249,19 @@ void PutChar(unsigned char c) {
 // drawing (the ^C of BreakExit, the failure report at the end).
 void ConsoleWriteModel(const char* text, int length) {
   gConsole.Touched = true;
-  for (int i = 0; i < length; ++i) PutChar(static_cast<unsigned char>(text[i]));
+  int i = 0;
+  while (i < length) {
+    // A run of characters that are no line end and stop short of the last column is
+    // stored cell by cell (the announcer writes a name for every file it reads);
+    // everything else goes through PutChar.
+    ScreenCell* row = gConsole.Cells[gConsole.Row - 1];
+    bool high = gConsole.High;
+    int column = gConsole.Column;
+    while (i < length && column < kScreenColumns && text[i] != '\r' && text[i] != '\n')
+      row[column++ - 1] = {static_cast<unsigned char>(text[i++]), high};
+    gConsole.Column = column;
+    if (i < length) PutChar(static_cast<unsigned char>(text[i++]));
+  }
 }
 
 long NanosecondsSince(const timespec& then) {

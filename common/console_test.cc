@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "test_rows.h"
 
 namespace common {
 
@@ -29,6 +33,72 @@ class ScreenModel : public testing::Test {
     ClearScreen();
   }
 };
+
+// The model after a text written at once is the one after the same text written one
+// character at a time: a run of characters is stored in one go, and its end at the
+// last column, a line end or the end of the text must change nothing.
+struct WholeWriteCase {
+  const char* Name;
+  int Column, Row;
+  std::string Text;
+};
+
+using WholeText = std::vector<ScreenCell>;
+
+WholeText ModelAfter(const WholeWriteCase& c, bool at_once, int& column, int& row) {
+  LowIntensity();
+  ClearScreen();
+  // Some cells high beforehand, so that the intensity of each written cell shows.
+  HighIntensity();
+  GotoXY(1, 1);
+  ConsoleWrite(std::string(kScreenColumns * 3, 'h'));
+  LowIntensity();
+  GotoXY(c.Column, c.Row);
+  if (at_once) {
+    ConsoleWrite(c.Text);
+  } else {
+    for (char ch : c.Text) ConsoleWrite(std::string_view(&ch, 1));
+  }
+  column = WhereX();
+  row = WhereY();
+  WholeText cells;
+  for (int r = 1; r <= kScreenRows; ++r)
+    for (int col = 1; col <= kScreenColumns; ++col) cells.push_back(CellAt(col, r));
+  return cells;
+}
+
+using test_rows::PrintTo;
+
+class WholeWrite : public testing::TestWithParam<WholeWriteCase> {};
+
+TEST_P(WholeWrite, SameModelAsOneCharacterAtATime) {
+  const WholeWriteCase& c = GetParam();
+  int column_at_once = 0, row_at_once = 0, column_each = 0, row_each = 0;
+  WholeText at_once = ModelAfter(c, true, column_at_once, row_at_once);
+  WholeText each = ModelAfter(c, false, column_each, row_each);
+  EXPECT_EQ(column_at_once, column_each);
+  EXPECT_EQ(row_at_once, row_each);
+  ASSERT_EQ(at_once.size(), each.size());
+  for (std::size_t i = 0; i < at_once.size(); ++i) {
+    ASSERT_EQ(at_once[i].Char, each[i].Char) << "cell " << i;
+    ASSERT_EQ(at_once[i].High, each[i].High) << "cell " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, WholeWrite,
+    testing::Values(WholeWriteCase{"Name", 16, 7, "ALPHA    ZIP"},
+                    WholeWriteCase{"UpToColumn80", 69, 2, "ABCDEFGHIJKL"},
+                    WholeWriteCase{"FromColumn80", 80, 2, "ABC"},
+                    WholeWriteCase{"AcrossRows", 3, 1, std::string(250, 'x')},
+                    WholeWriteCase{"LineEnds", 5, 3, "one\r\ntwo\rTHREE\n\n\r\nfour"},
+                    WholeWriteCase{"LineEndAtColumn80", 78, 4, "ab\r\ncd"},
+                    WholeWriteCase{"ScrollsFromRow25", 60, 25,
+                                   std::string(100, 'y') + "\r\nz\n"},
+                    WholeWriteCase{"ControlBytesAndHighBytes", 1, 9,
+                                   "\x01\x1b[2J\xff\x0c\x08\x07end"},
+                    WholeWriteCase{"Empty", 10, 10, ""}),
+    test_rows::ByRowName());
 
 TEST_F(ScreenModel, ClearScreenBlanksEveryCellAndHomesTheCursor) {
   GotoXY(40, 12);
