@@ -13,7 +13,8 @@ namespace {
 constexpr unsigned kDirectoryFlag = 1;
 constexpr unsigned kRenamedFlag = 2;
 constexpr unsigned kAliasHashFlag = 4;
-constexpr unsigned kFlagBits = 3;
+constexpr unsigned kMeetingFlag = 8;
+constexpr unsigned kFlagBits = 4;
 constexpr unsigned kMore = 0x80;
 constexpr std::size_t kLargestStore = 0xFFFFFFFFu;
 
@@ -228,6 +229,7 @@ EntryRow RowAt(const EntryStore& store, RowOffset offset) {
   row.IsDirectory = (flags & kDirectoryFlag) != 0;
   row.Renamed = (flags & kRenamedFlag) != 0;
   row.HasAliasHash = (flags & kAliasHashFlag) != 0;
+  row.Meeting = (flags & kMeetingFlag) != 0;
   if (row.HasAliasHash) {
     std::memcpy(&row.AliasHash, data + pos, 8);
     pos += 8;
@@ -236,18 +238,26 @@ EntryRow RowAt(const EntryStore& store, RowOffset offset) {
   return row;
 }
 
-void MarkRenamed(EntryStore& store, RowOffset offset) {
+namespace {
+
+void SetFlag(EntryStore& store, RowOffset offset, unsigned flag) {
   char& first =
       store.Rows.Data[offset + 1 + static_cast<unsigned char>(store.Rows.Data[offset])];
-  first = static_cast<char>(first | kRenamedFlag);
+  first = static_cast<char>(first | flag);
 }
 
-std::vector<EntryAge> AgesOf(const EntryStore& store) {
-  std::vector<EntryAge> ages(store.Count);
-  std::size_t pos = 0;
-  for (EntryAge& age : ages)
-    age = Unzigzag(GetNumber(store.Ages.Data, pos, 0, nullptr), store.FirstAge);
-  return ages;
+}  // namespace
+
+void MarkRenamed(EntryStore& store, RowOffset offset) {
+  SetFlag(store, offset, kRenamedFlag);
+}
+
+void MarkMeeting(EntryStore& store, RowOffset offset) {
+  SetFlag(store, offset, kMeetingFlag);
+}
+
+EntryAge AgeAt(const EntryStore& store, std::size_t& place) {
+  return Unzigzag(GetNumber(store.Ages.Data, place, 0, nullptr), store.FirstAge);
 }
 
 void DropAges(EntryStore& store) {

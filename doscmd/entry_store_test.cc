@@ -41,9 +41,8 @@ TEST(EntryStoreTest, GivesBackEveryFieldOfEveryRowInRowOrder) {
     AddEntry(store, e.Name, e.IsDirectory, e.Size, e.Mtime, e.Age, e.HasAliasHash,
              e.AliasHash);
   ASSERT_EQ(store.Count, kExtremes.size());
-  std::vector<EntryAge> ages = AgesOf(store);
-  ASSERT_EQ(ages.size(), kExtremes.size());
   RowOffset offset = 0;
+  std::size_t age_place = 0;
   for (std::size_t i = 0; i < kExtremes.size(); ++i) {
     const StoredEntry& e = kExtremes[i];
     EntryRow row = RowAt(store, offset);
@@ -52,13 +51,14 @@ TEST(EntryStoreTest, GivesBackEveryFieldOfEveryRowInRowOrder) {
     EXPECT_EQ(row.IsDirectory, e.IsDirectory) << i;
     EXPECT_EQ(row.Size, e.Size) << i;
     EXPECT_EQ(row.Mtime, e.Mtime) << i;
-    EXPECT_EQ(ages[i], e.Age) << i;
+    EXPECT_EQ(AgeAt(store, age_place), e.Age) << i;
     EXPECT_EQ(row.HasAliasHash, e.HasAliasHash) << i;
     EXPECT_EQ(row.AliasHash, e.HasAliasHash ? e.AliasHash : 0) << i;
     EXPECT_FALSE(row.Renamed) << i;
     offset = row.Next;
   }
   EXPECT_EQ(offset, store.Rows.Size);
+  EXPECT_EQ(age_place, store.Ages.Size);
 }
 
 TEST(EntryStoreTest, MarkRenamedChangesThatFlagOfThatRowAlone) {
@@ -137,7 +137,7 @@ TEST(EntryStoreTest, RowsInNameOrderAreInByteOrderOfTheirNames) {
 TEST(EntryStoreTest, AnEmptyStoreHasNoRows) {
   EntryStore store;
   EXPECT_TRUE(RowsInNameOrder(store).empty());
-  EXPECT_TRUE(AgesOf(store).empty());
+  EXPECT_EQ(store.Ages.Size, 0u);
 }
 
 }  // namespace

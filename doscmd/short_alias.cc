@@ -110,14 +110,6 @@ ShortName Unpacked(const PackedShortName& packed) {
 
 namespace {
 
-PackedShortName Packed(const ShortName& s) {
-  PackedShortName packed;
-  StoreText(packed.Name, s.Name);
-  StoreText(packed.Ext, s.Ext);
-  packed.Aliased = s.Aliased;
-  return packed;
-}
-
 // Name '.' Ext: the text by which two short names are told apart.
 struct KeyText {
   char Chars[12] = {};
@@ -136,6 +128,25 @@ KeyText KeyOf(const PackedShortName& s) {
   return key;
 }
 
+// The alias of host from hash = NameHash(host, counter), as AliasOf makes it.
+PackedShortName PackedAlias(std::string_view host, std::uint64_t hash) {
+  PackedShortName s;
+  s.Aliased = true;
+  s.Name.Chars[0] = '~';
+  for (std::size_t i = 1; i <= kHashLength; ++i) {
+    s.Name.Chars[i] = kDigits[hash % 36];
+    hash /= 36;
+  }
+  s.Name.Length = kHashLength + 1;
+  std::size_t dot = host.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return s;
+  for (char c : host.substr(dot + 1)) {
+    if (s.Ext.Length == kExtLength) break;
+    if (IsLetterOrDigit(c)) s.Ext.Chars[s.Ext.Length++] = AsciiUpper(c);
+  }
+  return s;
+}
+
 // The first candidate of a row: its own 8.3 name upper-cased, or its alias from the
 // hash the row keeps (as OwnShortName and AliasOf(name, 0) make them).
 PackedShortName FirstShortName(const EntryRow& row) {
@@ -151,21 +162,7 @@ PackedShortName FirstShortName(const EntryRow& row) {
     }
     return s;
   }
-  s.Aliased = true;
-  std::uint64_t hash = row.AliasHash;
-  s.Name.Chars[0] = '~';
-  for (std::size_t i = 1; i <= kHashLength; ++i) {
-    s.Name.Chars[i] = kDigits[hash % 36];
-    hash /= 36;
-  }
-  s.Name.Length = kHashLength + 1;
-  std::size_t dot = host.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return s;
-  for (char c : host.substr(dot + 1)) {
-    if (s.Ext.Length == kExtLength) break;
-    if (IsLetterOrDigit(c)) s.Ext.Chars[s.Ext.Length++] = AsciiUpper(c);
-  }
-  return s;
+  return PackedAlias(host, row.AliasHash);
 }
 
 bool SameShortName(const PackedShortName& a, const PackedShortName& b) {
@@ -195,9 +192,10 @@ std::uint64_t KeyHashOf(const EntryRow& row, const std::uint64_t hash_key[2]) {
   return KeyHash(KeyOf(FirstShortName(row)), hash_key);
 }
 
-// True when two rows of the store have equal first candidates. Each row's keyed hash
-// picks a bit: the rows whose bit another row shares are compared by their keys.
-bool FirstCandidatesMeet(const EntryStore& store) {
+// Marks the rows whose first candidate another row has too, and returns how many there
+// are. Each row's keyed hash picks a bit: only the rows whose bit another row shares are
+// compared by their keys.
+std::size_t MarkMeetingRows(EntryStore& store) {
   std::size_t bits = 1024;
   while (bits < 8 * store.Count) bits *= 2;
   std::uint64_t hash_key[2] = {0, 0};
@@ -206,13 +204,25 @@ bool FirstCandidatesMeet(const EntryStore& store) {
   std::vector<std::uint64_t> twice(bits / 64, 0);
   {
     std::vector<std::uint64_t> once(bits / 64, 0);
+    std::size_t hits = 0;
     for (RowOffset offset = 0; offset < end;) {
       EntryRow row = RowAt(store, offset);
       std::size_t bit = KeyHashOf(row, hash_key) & (bits - 1);
       std::uint64_t mask = std::uint64_t{1} << (bit % 64);
-      if ((once[bit / 64] & mask) != 0) twice[bit / 64] |= mask;
+      if ((once[bit / 64] & mask) != 0) {
+        twice[bit / 64] |= mask;
+        ++hits;
+      }
       once[bit / 64] |= mask;
       offset = row.Next;
+    }
+    // Where a quarter of the rows meet others in their bit (the keys do not place one
+    // in sixteen so by chance), it is no use to tell which: every row goes through its
+    // candidates in its turn, which gives each the same name.
+    if (4 * hits > store.Count) {
+      for (RowOffset offset = 0; offset < end; offset = RowAt(store, offset).Next)
+        MarkMeeting(store, offset);
+      return store.Count;
     }
   }
   // The rows whose bit was taken twice: the hash's high half above the row's offset.
@@ -229,7 +239,12 @@ bool FirstCandidatesMeet(const EntryStore& store) {
   std::sort(shared.begin(), shared.end());
   // Within a run of equal hashes the keys are sorted, so that no run is compared pair
   // by pair.
-  std::vector<KeyText> keys;
+  struct KeyedRow {
+    KeyText Key;
+    RowOffset Offset;
+  };
+  std::vector<KeyedRow> keys;
+  std::size_t meeting = 0;
   for (std::size_t run = 0; run < shared.size();) {
     std::size_t run_end = run + 1;
     while (run_end < shared.size() && shared[run_end] >> 32 == shared[run] >> 32)
@@ -238,103 +253,194 @@ bool FirstCandidatesMeet(const EntryStore& store) {
       keys.clear();
       for (std::size_t i = run; i < run_end; ++i) {
         RowOffset offset = static_cast<RowOffset>(shared[i] & 0xFFFFFFFFu);
-        keys.push_back(KeyOf(FirstShortName(RowAt(store, offset))));
+        keys.push_back({KeyOf(FirstShortName(RowAt(store, offset))), offset});
       }
-      std::sort(keys.begin(), keys.end(),
-                [](const KeyText& a, const KeyText& b) { return a.View() < b.View(); });
-      for (std::size_t i = 1; i < keys.size(); ++i)
-        if (keys[i].View() == keys[i - 1].View()) return true;
+      std::sort(keys.begin(), keys.end(), [](const KeyedRow& a, const KeyedRow& b) {
+        return a.Key.View() < b.Key.View();
+      });
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        bool same_before = i > 0 && SameKey(keys[i].Key, keys[i - 1].Key);
+        bool same_after = i + 1 < keys.size() && SameKey(keys[i].Key, keys[i + 1].Key);
+        if (!same_before && !same_after) continue;
+        MarkMeeting(store, keys[i].Offset);
+        ++meeting;
+      }
     }
     run = run_end;
   }
-  return false;
+  return meeting;
 }
 
-// The short names given so far, by their key: a slot table of row + 1 (0 for an empty
-// slot), the table twice the rows at least.
-std::size_t KeySlot(const std::vector<std::uint32_t>& slots,
-                    const std::vector<PackedShortName>& names, const KeyText& key,
-                    const std::uint64_t hash_key[2]) {
-  std::size_t mask = slots.size() - 1;
-  std::size_t slot = static_cast<std::size_t>(KeyHash(key, hash_key)) & mask;
-  while (slots[slot] != 0 && !SameKey(KeyOf(names[slots[slot] - 1]), key))
+constexpr std::uint32_t kNoRow = 0xFFFFFFFFu;
+
+// Keys and the row (by number) that holds each, in a slot table (index + 1) placed by a
+// keyed hash, at most half full: it doubles as it fills.
+struct KeyTable {
+  std::vector<KeyText> Keys;
+  std::vector<std::uint32_t> Rows;
+  std::vector<std::uint32_t> Slots = std::vector<std::uint32_t>(16, 0);
+  std::uint64_t HashKey[2] = {0, 0};
+};
+
+std::size_t TableSlot(const KeyTable& table, const KeyText& key) {
+  std::size_t mask = table.Slots.size() - 1;
+  std::size_t slot = static_cast<std::size_t>(KeyHash(key, table.HashKey)) & mask;
+  while (table.Slots[slot] != 0 && !SameKey(table.Keys[table.Slots[slot] - 1], key))
     slot = (slot + 1) & mask;
   return slot;
 }
 
-// The rows of a store where first candidates meet: their offsets and first candidates
-// in row order, the short names given so far and the slot table that finds them by
-// their key.
-struct GivenNames {
-  std::vector<RowOffset> Offsets;
-  std::vector<PackedShortName> Firsts;
-  std::vector<PackedShortName> Names;
-  std::vector<std::uint32_t> Slots;
-  std::uint64_t HashKey[2] = {0, 0};
+// The row that holds key, or kNoRow.
+std::uint32_t HolderOf(const KeyTable& table, const KeyText& key) {
+  std::uint32_t index = table.Slots[TableSlot(table, key)];
+  return index == 0 ? kNoRow : table.Rows[index - 1];
+}
+
+// Gives key to row; key must not be in the table yet.
+void GiveKey(KeyTable& table, const KeyText& key, std::uint32_t row) {
+  if (2 * (table.Keys.size() + 1) > table.Slots.size()) {
+    table.Slots.assign(table.Slots.size() * 2, 0);
+    for (std::size_t i = 0; i < table.Keys.size(); ++i)
+      table.Slots[TableSlot(table, table.Keys[i])] = static_cast<std::uint32_t>(i + 1);
+  }
+  table.Slots[TableSlot(table, key)] = static_cast<std::uint32_t>(table.Keys.size() + 1);
+  table.Keys.push_back(key);
+  table.Rows.push_back(row);
+}
+
+// A row that has yet to be given its short name, and where it stands among the others:
+// the older first; of equal age by host name, then by row.
+struct WaitingRow {
+  EntryAge Age = 0;
+  std::string_view Name;
+  std::uint32_t Row = 0;
+  RowOffset Offset = 0;
 };
 
-// Every row's offset and first candidate, none given yet; the slot table twice as many
-// slots at least, a power of two.
-GivenNames EmptyGivenNames(const EntryStore& store) {
-  GivenNames given;
-  given.Offsets.reserve(store.Count);
-  given.Firsts.reserve(store.Count);
+inline bool GoesBefore(const WaitingRow& a, const WaitingRow& b) {
+  if (a.Age != b.Age) return a.Age < b.Age;
+  if (a.Name != b.Name) return a.Name < b.Name;
+  return a.Row < b.Row;
+}
+
+// Every 64th row's offset and the place of its age, so that any row can be found by its
+// number.
+constexpr std::uint32_t kIndexStep = 64;
+
+struct RowIndex {
+  std::vector<RowOffset> Offsets;
+  std::vector<std::size_t> AgePlaces;
+};
+
+WaitingRow WaitingRowOf(const EntryStore& store, const RowIndex& index,
+                        std::uint32_t row) {
+  RowOffset offset = index.Offsets[row / kIndexStep];
+  std::size_t age_place = index.AgePlaces[row / kIndexStep];
+  EntryAge age = AgeAt(store, age_place);
+  for (std::uint32_t i = 0; i < row % kIndexStep; ++i) {
+    offset = RowAt(store, offset).Next;
+    age = AgeAt(store, age_place);
+  }
+  return {age, NameAt(store, offset), row, offset};
+}
+
+// The rows where first candidates meet, and the others by their first candidate, with
+// the index that finds a row by its number.
+struct MeetingState {
+  std::vector<WaitingRow> Meeting;
+  KeyTable Firsts;
+  RowIndex Index;
+};
+
+MeetingState MeetingStateOf(const EntryStore& store, std::size_t meeting) {
+  MeetingState state;
+  NewHashKey(state.Firsts.HashKey);
+  std::size_t others = store.Count - meeting;
+  state.Meeting.reserve(meeting);
+  std::size_t size = 16;
+  while (2 * others > size) size *= 2;
+  state.Firsts.Slots.assign(size, 0);
+  state.Firsts.Keys.reserve(others);
+  state.Firsts.Rows.reserve(others);
   RowOffset end = static_cast<RowOffset>(store.Rows.Size);
-  for (RowOffset offset = 0; offset < end;) {
-    EntryRow row = RowAt(store, offset);
-    given.Offsets.push_back(offset);
-    given.Firsts.push_back(FirstShortName(row));
-    offset = row.Next;
-  }
-  given.Names.resize(store.Count);
-  std::size_t size = 1024;
-  while (size < 2 * store.Count) size *= 2;
-  given.Slots.assign(size, 0);
-  NewHashKey(given.HashKey);
-  return given;
-}
-
-// The rows oldest first; of equal age by host name, then by row.
-std::vector<std::uint32_t> OldestFirst(const EntryStore& store, const GivenNames& given) {
-  struct AgedRow {
-    EntryAge Age;
-    std::uint32_t Row;
-  };
-  std::vector<AgedRow> aged;
-  {
-    std::vector<EntryAge> ages = AgesOf(store);
-    aged.resize(ages.size());
-    for (std::size_t i = 0; i < ages.size(); ++i)
-      aged[i] = {ages[i], static_cast<std::uint32_t>(i)};
-  }
-  std::sort(aged.begin(), aged.end(), [&](const AgedRow& a, const AgedRow& b) {
-    if (a.Age != b.Age) return a.Age < b.Age;
-    std::string_view name_a = NameAt(store, given.Offsets[a.Row]);
-    std::string_view name_b = NameAt(store, given.Offsets[b.Row]);
-    if (name_a != name_b) return name_a < name_b;
-    return a.Row < b.Row;
-  });
-  std::vector<std::uint32_t> order(aged.size());
-  for (std::size_t i = 0; i < aged.size(); ++i) order[i] = aged[i].Row;
-  return order;
-}
-
-// Gives each row of order in turn the first of its candidates that no row before it
-// holds.
-void GiveInOrder(const EntryStore& store, const std::vector<std::uint32_t>& order,
-                 GivenNames& given) {
-  for (std::uint32_t row : order) {
-    PackedShortName candidate = given.Firsts[row];
-    std::string_view host = NameAt(store, given.Offsets[row]);
-    std::uint64_t counter = candidate.Aliased ? 1 : 0;
-    std::size_t slot = KeySlot(given.Slots, given.Names, KeyOf(candidate), given.HashKey);
-    while (given.Slots[slot] != 0) {
-      candidate = Packed(AliasOf(host, counter++));
-      slot = KeySlot(given.Slots, given.Names, KeyOf(candidate), given.HashKey);
+  std::size_t age_place = 0;
+  std::uint32_t row = 0;
+  for (RowOffset offset = 0; offset < end; ++row) {
+    if (row % kIndexStep == 0) {
+      state.Index.Offsets.push_back(offset);
+      state.Index.AgePlaces.push_back(age_place);
     }
-    given.Names[row] = candidate;
-    given.Slots[slot] = row + 1;
+    EntryRow entry = RowAt(store, offset);
+    EntryAge age = AgeAt(store, age_place);
+    if (entry.Meeting) {
+      state.Meeting.push_back({age, entry.Name, row, offset});
+    } else {
+      GiveKey(state.Firsts, KeyOf(FirstShortName(entry)), row);
+    }
+    offset = entry.Next;
   }
+  return state;
+}
+
+// The rows where first candidates meet go, oldest first, through their candidates to the
+// first that no row before them holds; a row whose own first candidate one of them takes
+// (it came later) then goes through its candidates in its turn. Every other row keeps
+// its first candidate: no older row wants it. Returns the rows given another name than
+// their first.
+std::vector<std::pair<RowOffset, PackedShortName>> GiveWhereNamesMeet(
+    const EntryStore& store, std::size_t meeting) {
+  MeetingState state = MeetingStateOf(store, meeting);
+  // The meeting rows in their order, and the few that a meeting row's name moves on
+  // from their own in a heap beside them.
+  std::vector<WaitingRow>& sorted = state.Meeting;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const WaitingRow& a, const WaitingRow& b) { return GoesBefore(a, b); });
+  auto later = [](const WaitingRow& a, const WaitingRow& b) { return GoesBefore(b, a); };
+  std::vector<WaitingRow> moved;
+  KeyTable given;
+  NewHashKey(given.HashKey);
+  std::size_t size = 16;
+  while (size < 2 * sorted.size()) size *= 2;
+  given.Slots.assign(size, 0);
+  std::vector<std::pair<RowOffset, PackedShortName>> renamed;
+  renamed.reserve(sorted.size());
+  std::size_t next = 0;
+  while (next < sorted.size() || !moved.empty()) {
+    WaitingRow x;
+    if (moved.empty() ||
+        (next < sorted.size() && GoesBefore(sorted[next], moved.front()))) {
+      x = sorted[next++];
+    } else {
+      std::pop_heap(moved.begin(), moved.end(), later);
+      x = moved.back();
+      moved.pop_back();
+    }
+    PackedShortName first = FirstShortName(RowAt(store, x.Offset));
+    PackedShortName candidate = first;
+    std::uint64_t counter = candidate.Aliased ? 1 : 0;
+    for (;;) {
+      KeyText key = KeyOf(candidate);
+      if (HolderOf(given, key) == kNoRow) {
+        std::uint32_t holder = HolderOf(state.Firsts, key);
+        if (holder == kNoRow || holder == x.Row) {
+          GiveKey(given, key, x.Row);
+          break;
+        }
+        WaitingRow y = WaitingRowOf(store, state.Index, holder);
+        if (!GoesBefore(y, x)) {
+          // It came later: it has to look for another.
+          GiveKey(given, key, x.Row);
+          moved.push_back(y);
+          std::push_heap(moved.begin(), moved.end(), later);
+          break;
+        }
+        GiveKey(given, key, holder);
+      }
+      candidate = PackedAlias(x.Name, NameHash(x.Name, counter++));
+    }
+    if (!SameShortName(candidate, first)) renamed.emplace_back(x.Offset, candidate);
+  }
+  return renamed;
 }
 
 // The slot of a renamed row's offset in given's table (index + 1, 0 for an empty slot).
@@ -351,21 +457,20 @@ std::size_t RenamedSlot(const GivenShortNames& given, RowOffset offset) {
 
 GivenShortNames AssignStoreShortNames(EntryStore& store) {
   GivenShortNames result;
+  std::size_t meeting = MarkMeetingRows(store);
   // Where no two first candidates are equal, each name keeps its own: no name is older
   // than another one that wants the same short name.
-  if (!FirstCandidatesMeet(store)) {
+  if (meeting == 0) {
     DropAges(store);
     return result;
   }
-  GivenNames given = EmptyGivenNames(store);
-  std::vector<std::uint32_t> order = OldestFirst(store, given);
+  std::vector<std::pair<RowOffset, PackedShortName>> renamed =
+      GiveWhereNamesMeet(store, meeting);
   DropAges(store);
-  GiveInOrder(store, order, given);
-  for (std::size_t row = 0; row < given.Names.size(); ++row) {
-    if (SameShortName(given.Names[row], given.Firsts[row])) continue;
-    MarkRenamed(store, given.Offsets[row]);
-    result.Rows.push_back(given.Offsets[row]);
-    result.Names.push_back(given.Names[row]);
+  for (const auto& [offset, name] : renamed) {
+    MarkRenamed(store, offset);
+    result.Rows.push_back(offset);
+    result.Names.push_back(name);
   }
   std::size_t size = 16;
   while (size < 2 * result.Rows.size()) size *= 2;

@@ -68,7 +68,7 @@ std::vector<ShortName> AssignShortNames(const std::vector<std::string>& host_nam
                                         const std::vector<EntryAge>& ages = {});
 
 // What the 8.3 pass gives a store's rows beyond their first candidates (a row's own 8.3
-// name, or its alias): the rows it marked renamed, by ascending offset, and their short
+// name, or its alias): the rows it marked renamed (by offset) and their short
 // names, and a slot table (index + 1) that finds a row's. Empty where no two first
 // candidates are equal.
 struct GivenShortNames {

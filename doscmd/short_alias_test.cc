@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
+#include <random>
 #include <set>
 #include <unordered_set>
 
@@ -251,6 +253,72 @@ TEST(ShortNameTest, ThousandsOfSimilarNamesGetDistinctShortNames) {
     EXPECT_NE(s.Name[0], '.');
     EXPECT_LE(s.Name.size(), 8u);
     EXPECT_LE(s.Ext.size(), 3u);
+  }
+}
+
+// The rule as it reads, row by row: oldest first (of equal age by name, then by place),
+// each name takes the first of its candidates that no older one holds.
+std::vector<std::string> KeysByTheRule(const std::vector<std::string>& hosts,
+                                       const std::vector<EntryAge>& ages) {
+  std::vector<std::size_t> order(hosts.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (ages[a] != ages[b]) return ages[a] < ages[b];
+    if (hosts[a] != hosts[b]) return hosts[a] < hosts[b];
+    return a < b;
+  });
+  std::set<std::string> held;
+  std::vector<std::string> keys(hosts.size());
+  for (std::size_t i : order) {
+    bool own = IsDosName(hosts[i]);
+    std::string key = own ? Key(OwnShortName(hosts[i])) : Key(AliasOf(hosts[i], 0));
+    for (std::uint64_t counter = own ? 0 : 1; held.count(key) != 0; ++counter)
+      key = Key(AliasOf(hosts[i], counter));
+    held.insert(key);
+    keys[i] = key;
+  }
+  return keys;
+}
+
+// Directories where names fold together, where 8.3 names are other names' aliases and
+// their alternatives (so that a name taken by an older one's alternative moves on, and
+// one that it then takes moves on in turn), in every order of arrival.
+TEST(ShortNameTest, EveryDirectoryGetsTheNamesOfTheRule) {
+  std::vector<std::string> pool = {
+      kCollidingFirst, kCollidingSecond, "readme.txt", "README.TXT",
+      "ReadMe.txt",    "PLAIN",          "plain",      "my-archive-2026.tar.gz",
+      "x.tar.gz"};
+  for (const std::string& host : {kCollidingFirst, kCollidingSecond,
+                                  std::string("readme.txt"), std::string("plain")}) {
+    for (std::uint64_t counter = 0; counter < 3; ++counter)
+      pool.push_back(Lower(Key(AliasOf(host, counter))));
+  }
+  // The alternatives of an 8.3 name that an alias took, as names of their own.
+  for (std::size_t i = 9, aliases = pool.size(); i < aliases; ++i) {
+    if (!IsDosName(pool[i])) continue;
+    pool.push_back(Lower(Key(AliasOf(pool[i], 0))));
+    pool.push_back(Lower(Key(AliasOf(pool[i], 1))));
+  }
+  for (int i = 0; i < 40; ++i) pool.push_back("filler-" + std::to_string(i) + ".zip");
+  std::sort(pool.begin(), pool.end());
+  pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
+  std::mt19937 random(2026);
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::string> hosts = pool;
+    std::shuffle(hosts.begin(), hosts.end(), random);
+    hosts.resize(1 + random() % hosts.size());
+    std::vector<EntryAge> ages;
+    for (std::size_t i = 0; i < hosts.size(); ++i)
+      ages.push_back(static_cast<EntryAge>(random() % 8));
+    std::vector<ShortName> names = AssignShortNames(hosts, ages);
+    std::vector<std::string> expected = KeysByTheRule(hosts, ages);
+    ASSERT_EQ(names.size(), hosts.size());
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+      ASSERT_EQ(Key(names[i]), expected[i]) << hosts[i] << " in round " << round;
+      // Only a name that keeps its own 8.3 name is listed without its real name.
+      bool own = IsDosName(hosts[i]) && expected[i] == Key(OwnShortName(hosts[i]));
+      ASSERT_EQ(names[i].Aliased, !own) << hosts[i] << " in round " << round;
+    }
   }
 }
 
