@@ -95,11 +95,11 @@ struct LocalTime {
 // The last local times worked out, by their modification time: files that came
 // together often share one, and localtime_r is a good part of a line's cost. Emptied
 // for every listing, which so sees one time zone.
-std::array<LocalTime, 64> LocalTimes;
+std::array<LocalTime, 256> LocalTimes;
 
 const LocalTime& LocalTimeOf(std::time_t mtime) {
-  LocalTime& local =
-      LocalTimes[static_cast<std::size_t>(static_cast<std::uint64_t>(mtime) % 61 % 64)];
+  LocalTime& local = LocalTimes[static_cast<std::size_t>(
+      (static_cast<std::uint64_t>(mtime) * 0x9E3779B97F4A7C15ull) >> 56)];
   if (local.Known && local.Mtime == mtime) return local;
   local = LocalTime{};
   local.Mtime = mtime;

@@ -248,6 +248,26 @@ void SetFlag(EntryStore& store, RowOffset offset, unsigned flag) {
 
 }  // namespace
 
+EntryRow RowNamesAt(const EntryStore& store, RowOffset offset) {
+  const char* data = store.Rows.Data;
+  EntryRow row;
+  row.Name = NameAt(data, offset);
+  std::size_t pos = offset + 1 + row.Name.size();
+  unsigned flags = static_cast<unsigned char>(data[pos]) & ((1u << kFlagBits) - 1);
+  for (int number = 0; number < 2; ++number)
+    while ((static_cast<unsigned char>(data[pos++]) & kMore) != 0) {
+    }
+  row.Renamed = (flags & kRenamedFlag) != 0;
+  row.HasAliasHash = (flags & kAliasHashFlag) != 0;
+  row.Meeting = (flags & kMeetingFlag) != 0;
+  if (row.HasAliasHash) {
+    std::memcpy(&row.AliasHash, data + pos, 8);
+    pos += 8;
+  }
+  row.Next = static_cast<RowOffset>(pos);
+  return row;
+}
+
 void MarkRenamed(EntryStore& store, RowOffset offset) {
   SetFlag(store, offset, kRenamedFlag);
 }

@@ -69,6 +69,9 @@ void AddEntry(EntryStore& store, std::string_view name, bool is_directory, long 
 // The row at offset, which must be where a row begins.
 EntryRow RowAt(const EntryStore& store, RowOffset offset);
 
+// The same without the size and the time (left 0), for a pass that looks at names only.
+EntryRow RowNamesAt(const EntryStore& store, RowOffset offset);
+
 // The name of the row at offset.
 inline std::string_view NameAt(const EntryStore& store, RowOffset offset) {
   return {store.Rows.Data + offset + 1,

@@ -32,6 +32,11 @@ constexpr std::array<bool, 256> kDosNameChars = [] {
 
 bool IsDosNameChar(char c) { return kDosNameChars[static_cast<unsigned char>(c)]; }
 
+// AsciiUpper where it must be inline: for every name of a directory, three times.
+constexpr char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // Up to max letters and digits of text, upper-cased.
 std::string AliasChars(std::string_view text, std::size_t max) {
   std::string out;
@@ -54,14 +59,20 @@ std::string HashChars(std::uint64_t hash, std::size_t count) {
 }  // namespace
 
 bool IsDosName(std::string_view host_name) {
-  std::size_t dot = host_name.find('.');
-  std::string_view name = host_name.substr(0, dot);
-  std::string_view ext =
-      dot == std::string_view::npos ? std::string_view() : host_name.substr(dot + 1);
-  if (name.empty() || name.size() > 8) return false;
-  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
-  return std::all_of(name.begin(), name.end(), IsDosNameChar) &&
-         std::all_of(ext.begin(), ext.end(), IsDosNameChar);
+  // One pass: every name is looked at when its directory is read.
+  std::size_t length = host_name.size();
+  if (length == 0 || length > 12) return false;
+  std::size_t dot = std::string_view::npos;
+  for (std::size_t i = 0; i < length; ++i) {
+    char c = host_name[i];
+    if (c == '.' && dot == std::string_view::npos) {
+      dot = i;
+    } else if (!IsDosNameChar(c)) {
+      return false;  // a second '.' too
+    }
+  }
+  if (dot == std::string_view::npos) return length <= 8;
+  return dot >= 1 && dot <= 8 && length - dot - 1 >= 1 && length - dot - 1 <= 3;
 }
 
 std::uint64_t NameHash(std::string_view host_name, std::uint64_t counter) {
@@ -153,13 +164,11 @@ PackedShortName FirstShortName(const EntryRow& row) {
   PackedShortName s;
   std::string_view host = row.Name;
   if (!row.HasAliasHash) {
-    std::size_t dot = host.find('.');
-    StoreText(s.Name, host.substr(0, dot));
-    UpperCase(s.Name);
-    if (dot != std::string_view::npos) {
-      StoreText(s.Ext, host.substr(dot + 1));
-      UpperCase(s.Ext);
-    }
+    // At most 8 characters, '.' and 3: the name is an 8.3 name.
+    std::size_t i = 0;
+    for (; i < host.size() && host[i] != '.'; ++i) s.Name.Chars[i] = Upper(host[i]);
+    s.Name.Length = static_cast<std::uint8_t>(i);
+    for (++i; i < host.size(); ++i) s.Ext.Chars[s.Ext.Length++] = Upper(host[i]);
     return s;
   }
   return PackedAlias(host, row.AliasHash);
@@ -188,8 +197,34 @@ bool SameKey(const KeyText& a, const KeyText& b) {
   return a.Length == b.Length && std::memcmp(a.Chars, b.Chars, sizeof a.Chars) == 0;
 }
 
+// The key of a row's first candidate: for its own 8.3 name the name upper-cased (it has
+// at most one '.', and one is added where it has none).
+KeyText FirstKeyOf(const EntryRow& row) {
+  if (row.HasAliasHash) return KeyOf(FirstShortName(row));
+  // An 8.3 name is ASCII and at most 12 bytes: upper-cased and searched for its '.' as
+  // two words of 8 bytes (0 after the end), a byte at a time in each.
+  constexpr std::uint64_t kEach = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  std::uint64_t words[2] = {0, 0};
+  std::memcpy(words, row.Name.data(), row.Name.size());
+  bool dot = false;
+  for (std::uint64_t& w : words) {
+    std::uint64_t from_a = (w + (0x80 - 'a') * kEach) & kHigh;
+    std::uint64_t past_z = (w + (0x80 - 'z' - 1) * kEach) & kHigh;
+    w ^= (from_a & ~past_z) >> 2;  // 0x80 >> 2 is the bit of the lower case
+    std::uint64_t dots = w ^ ('.' * kEach);
+    dot = dot || ((dots - kEach) & ~dots & kHigh) != 0;
+  }
+  KeyText key;
+  std::memcpy(key.Chars, words, sizeof key.Chars);
+  std::size_t length = row.Name.size();
+  if (!dot) key.Chars[length++] = '.';
+  key.Length = static_cast<std::uint8_t>(length);
+  return key;
+}
+
 std::uint64_t KeyHashOf(const EntryRow& row, const std::uint64_t hash_key[2]) {
-  return KeyHash(KeyOf(FirstShortName(row)), hash_key);
+  return KeyHash(FirstKeyOf(row), hash_key);
 }
 
 // Marks the rows whose first candidate another row has too, and returns how many there
@@ -206,7 +241,7 @@ std::size_t MarkMeetingRows(EntryStore& store) {
     std::vector<std::uint64_t> once(bits / 64, 0);
     std::size_t hits = 0;
     for (RowOffset offset = 0; offset < end;) {
-      EntryRow row = RowAt(store, offset);
+      EntryRow row = RowNamesAt(store, offset);
       std::size_t bit = KeyHashOf(row, hash_key) & (bits - 1);
       std::uint64_t mask = std::uint64_t{1} << (bit % 64);
       if ((once[bit / 64] & mask) != 0) {
@@ -220,7 +255,7 @@ std::size_t MarkMeetingRows(EntryStore& store) {
     // in sixteen so by chance), it is no use to tell which: every row goes through its
     // candidates in its turn, which gives each the same name.
     if (4 * hits > store.Count) {
-      for (RowOffset offset = 0; offset < end; offset = RowAt(store, offset).Next)
+      for (RowOffset offset = 0; offset < end; offset = RowNamesAt(store, offset).Next)
         MarkMeeting(store, offset);
       return store.Count;
     }
@@ -228,7 +263,7 @@ std::size_t MarkMeetingRows(EntryStore& store) {
   // The rows whose bit was taken twice: the hash's high half above the row's offset.
   std::vector<std::uint64_t> shared;
   for (RowOffset offset = 0; offset < end;) {
-    EntryRow row = RowAt(store, offset);
+    EntryRow row = RowNamesAt(store, offset);
     std::uint64_t hash = KeyHashOf(row, hash_key);
     std::size_t bit = hash & (bits - 1);
     if ((twice[bit / 64] & (std::uint64_t{1} << (bit % 64))) != 0)
@@ -253,7 +288,7 @@ std::size_t MarkMeetingRows(EntryStore& store) {
       keys.clear();
       for (std::size_t i = run; i < run_end; ++i) {
         RowOffset offset = static_cast<RowOffset>(shared[i] & 0xFFFFFFFFu);
-        keys.push_back({KeyOf(FirstShortName(RowAt(store, offset))), offset});
+        keys.push_back({FirstKeyOf(RowNamesAt(store, offset)), offset});
       }
       std::sort(keys.begin(), keys.end(), [](const KeyedRow& a, const KeyedRow& b) {
         return a.Key.View() < b.Key.View();
@@ -338,7 +373,7 @@ WaitingRow WaitingRowOf(const EntryStore& store, const RowIndex& index,
   std::size_t age_place = index.AgePlaces[row / kIndexStep];
   EntryAge age = AgeAt(store, age_place);
   for (std::uint32_t i = 0; i < row % kIndexStep; ++i) {
-    offset = RowAt(store, offset).Next;
+    offset = RowNamesAt(store, offset).Next;
     age = AgeAt(store, age_place);
   }
   return {age, NameAt(store, offset), row, offset};
@@ -370,12 +405,12 @@ MeetingState MeetingStateOf(const EntryStore& store, std::size_t meeting) {
       state.Index.Offsets.push_back(offset);
       state.Index.AgePlaces.push_back(age_place);
     }
-    EntryRow entry = RowAt(store, offset);
+    EntryRow entry = RowNamesAt(store, offset);
     EntryAge age = AgeAt(store, age_place);
     if (entry.Meeting) {
       state.Meeting.push_back({age, entry.Name, row, offset});
     } else {
-      GiveKey(state.Firsts, KeyOf(FirstShortName(entry)), row);
+      GiveKey(state.Firsts, FirstKeyOf(entry), row);
     }
     offset = entry.Next;
   }
@@ -415,7 +450,7 @@ std::vector<std::pair<RowOffset, PackedShortName>> GiveWhereNamesMeet(
       x = moved.back();
       moved.pop_back();
     }
-    PackedShortName first = FirstShortName(RowAt(store, x.Offset));
+    PackedShortName first = FirstShortName(RowNamesAt(store, x.Offset));
     PackedShortName candidate = first;
     std::uint64_t counter = candidate.Aliased ? 1 : 0;
     for (;;) {
