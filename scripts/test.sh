@@ -75,7 +75,7 @@ end_beside() {
 # existing one keeps the generator it was made with.
 generator() { [ -f "$1/CMakeCache.txt" ] || echo "-GNinja"; }
 configure=(-DBUILD_TESTING=ON -DWERROR=ON)
-ctest_options=(--output-on-failure --no-tests=error -j"$jobs")
+ctest_options=(--output-on-failure --no-tests=error -j"$((2 * jobs))")
 
 from=$(clock)
 echo "== formatting"
