@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -85,12 +86,33 @@ void PutSize(LineColumns& line, long long size) {
   for (char c : digits) PutChar(line, c);
 }
 
-// The local date and time of one modification time, as the listing shows them.
+// The local date and time of one modification time, as the listing shows them: the
+// fields and the columns 22-39 they make.
+constexpr std::size_t kDateTimeColumns = 18;
+
 struct LocalTime {
   std::time_t Mtime = 0;
   bool Known = false;
   int Month = 0, Day = 0, Year = 0, Hour = 0, Hour12 = 0, Minute = 0;
+  char Columns[kDateTimeColumns] = {};
 };
+
+void PutLocalTime(LineColumns& line, const LocalTime& local) {
+  int month = local.Month, day = local.Day, year = local.Year, hour = local.Hour,
+      hour12 = local.Hour12, minute = local.Minute;
+  // "M-DD-YY" right-aligned in 10 columns, two blanks, "h:mm" and a or p in 6.
+  PutBlanks(line, month < 10 ? 3 : 2);
+  PutNumber(line, static_cast<unsigned long long>(month), 0);
+  PutChar(line, '-');
+  PutTwoDigits(line, day);
+  PutChar(line, '-');
+  PutTwoDigits(line, year);
+  PutBlanks(line, 2);
+  PutNumber(line, static_cast<unsigned long long>(hour12), 2);
+  PutChar(line, ':');
+  PutTwoDigits(line, minute);
+  PutChar(line, hour < 12 ? 'a' : 'p');
+}
 
 // The last local times worked out, by their modification time: files that came
 // together often share one, and localtime_r is a good part of a line's cost. Emptied
@@ -113,25 +135,15 @@ const LocalTime& LocalTimeOf(std::time_t mtime) {
     local.Hour12 = local.Hour % 12 == 0 ? 12 : local.Hour % 12;
     local.Minute = tm.tm_min;
   }
+  LineColumns columns;
+  PutLocalTime(columns, local);
+  std::memcpy(local.Columns, columns.Chars, kDateTimeColumns);
   return local;
 }
 
 void PutDateTime(LineColumns& line, std::time_t mtime) {
-  const LocalTime& local = LocalTimeOf(mtime);
-  int month = local.Month, day = local.Day, year = local.Year, hour = local.Hour,
-      hour12 = local.Hour12, minute = local.Minute;
-  // "M-DD-YY" right-aligned in 10 columns, two blanks, "h:mm" and a or p in 6.
-  PutBlanks(line, month < 10 ? 3 : 2);
-  PutNumber(line, static_cast<unsigned long long>(month), 0);
-  PutChar(line, '-');
-  PutTwoDigits(line, day);
-  PutChar(line, '-');
-  PutTwoDigits(line, year);
-  PutBlanks(line, 2);
-  PutNumber(line, static_cast<unsigned long long>(hour12), 2);
-  PutChar(line, ':');
-  PutTwoDigits(line, minute);
-  PutChar(line, hour < 12 ? 'a' : 'p');
+  std::memcpy(line.Chars + line.Length, LocalTimeOf(mtime).Columns, kDateTimeColumns);
+  line.Length += kDateTimeColumns;
 }
 
 void AppendEntryLine(std::string& out, std::string_view name, std::string_view ext,
