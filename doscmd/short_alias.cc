@@ -387,16 +387,21 @@ struct MeetingState {
   RowIndex Index;
 };
 
-MeetingState MeetingStateOf(const EntryStore& store, std::size_t meeting) {
+// With wanted, only the other rows whose first candidate is one of its keys are in the
+// table; the table is then sized to them.
+MeetingState MeetingStateOf(const EntryStore& store, std::size_t meeting,
+                            const KeyTable* wanted) {
   MeetingState state;
   NewHashKey(state.Firsts.HashKey);
-  std::size_t others = store.Count - meeting;
   state.Meeting.reserve(meeting);
-  std::size_t size = 16;
-  while (2 * others > size) size *= 2;
-  state.Firsts.Slots.assign(size, 0);
-  state.Firsts.Keys.reserve(others);
-  state.Firsts.Rows.reserve(others);
+  if (wanted == nullptr) {
+    std::size_t others = store.Count - meeting;
+    std::size_t size = 16;
+    while (2 * others > size) size *= 2;
+    state.Firsts.Slots.assign(size, 0);
+    state.Firsts.Keys.reserve(others);
+    state.Firsts.Rows.reserve(others);
+  }
   RowOffset end = static_cast<RowOffset>(store.Rows.Size);
   std::size_t age_place = 0;
   std::uint32_t row = 0;
@@ -410,11 +415,37 @@ MeetingState MeetingStateOf(const EntryStore& store, std::size_t meeting) {
     if (entry.Meeting) {
       state.Meeting.push_back({age, entry.Name, row, offset});
     } else {
-      GiveKey(state.Firsts, FirstKeyOf(entry), row);
+      KeyText key = FirstKeyOf(entry);
+      if (wanted == nullptr || HolderOf(*wanted, key) != kNoRow)
+        GiveKey(state.Firsts, key, row);
     }
     offset = entry.Next;
   }
   return state;
+}
+
+// The keys that the meeting rows' first candidates and next kWantedAlternatives
+// alternatives have.
+constexpr std::uint64_t kWantedAlternatives = 4;
+
+KeyTable WantedKeys(const EntryStore& store) {
+  KeyTable wanted;
+  NewHashKey(wanted.HashKey);
+  RowOffset end = static_cast<RowOffset>(store.Rows.Size);
+  for (RowOffset offset = 0; offset < end;) {
+    EntryRow entry = RowNamesAt(store, offset);
+    offset = entry.Next;
+    if (!entry.Meeting) continue;
+    KeyText key = FirstKeyOf(entry);
+    if (HolderOf(wanted, key) == kNoRow) GiveKey(wanted, key, 0);
+    std::uint64_t first = entry.HasAliasHash ? 1 : 0;
+    for (std::uint64_t counter = first; counter < first + kWantedAlternatives;
+         ++counter) {
+      key = KeyOf(PackedAlias(entry.Name, NameHash(entry.Name, counter)));
+      if (HolderOf(wanted, key) == kNoRow) GiveKey(wanted, key, 0);
+    }
+  }
+  return wanted;
 }
 
 // The rows where first candidates meet go, oldest first, through their candidates to the
@@ -422,9 +453,15 @@ MeetingState MeetingStateOf(const EntryStore& store, std::size_t meeting) {
 // (it came later) then goes through its candidates in its turn. Every other row keeps
 // its first candidate: no older row wants it. Returns the rows given another name than
 // their first.
+//
+// With wanted (the keys the meeting rows may look for), the table holds only the other
+// rows with one of those keys; should a row look for another, complete turns false and
+// the result is to be thrown away.
 std::vector<std::pair<RowOffset, PackedShortName>> GiveWhereNamesMeet(
-    const EntryStore& store, std::size_t meeting) {
-  MeetingState state = MeetingStateOf(store, meeting);
+    const EntryStore& store, std::size_t meeting, const KeyTable* wanted,
+    bool& complete) {
+  complete = true;
+  MeetingState state = MeetingStateOf(store, meeting, wanted);
   // The meeting rows in their order, and the few that a meeting row's name moves on
   // from their own in a heap beside them.
   std::vector<WaitingRow>& sorted = state.Meeting;
@@ -456,6 +493,10 @@ std::vector<std::pair<RowOffset, PackedShortName>> GiveWhereNamesMeet(
     for (;;) {
       KeyText key = KeyOf(candidate);
       if (HolderOf(given, key) == kNoRow) {
+        if (wanted != nullptr && HolderOf(*wanted, key) == kNoRow) {
+          complete = false;
+          return {};
+        }
         std::uint32_t holder = HolderOf(state.Firsts, key);
         if (holder == kNoRow || holder == x.Row) {
           GiveKey(given, key, x.Row);
@@ -499,8 +540,15 @@ GivenShortNames AssignStoreShortNames(EntryStore& store) {
     DropAges(store);
     return result;
   }
-  std::vector<std::pair<RowOffset, PackedShortName>> renamed =
-      GiveWhereNamesMeet(store, meeting);
+  // Where few rows meet, the other rows are looked at only where they have a name that
+  // those may want: the table stays small.
+  bool complete = false;
+  std::vector<std::pair<RowOffset, PackedShortName>> renamed;
+  if (8 * meeting <= store.Count) {
+    KeyTable wanted = WantedKeys(store);
+    renamed = GiveWhereNamesMeet(store, meeting, &wanted, complete);
+  }
+  if (!complete) renamed = GiveWhereNamesMeet(store, meeting, nullptr, complete);
   DropAges(store);
   for (const auto& [offset, name] : renamed) {
     MarkRenamed(store, offset);
