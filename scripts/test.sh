@@ -110,6 +110,13 @@ timed tests "$from"
 
 end_beside "sanitizer build"
 
+# ctest starts the tests that took longest in its last run first, so that the long ones
+# do not come last. A sanitizer build without such times takes the normal build's.
+costs=Testing/Temporary/CTestCostData.txt
+if [ ! -f "build-sanitize/$costs" ] && [ -f "build/$costs" ]; then
+  mkdir -p "build-sanitize/${costs%/*}" && cp "build/$costs" "build-sanitize/$costs"
+fi
+
 from=$(clock)
 echo "== sanitizer tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
