@@ -56,6 +56,7 @@ std::uint32_t RowMask = 0;
 std::uint64_t Seed[2] = {0, 0};
 
 constexpr std::size_t kFirstSlots = 1024;
+constexpr std::int64_t kMostExpectedRows = std::int64_t{1} << 22;
 
 // The row that the last look-up found; the next look-up tries the row after it first.
 std::int32_t LastFoundRow = 0;
@@ -307,8 +308,11 @@ void FileIndexSeed(std::uint64_t (&seed)[2]) {
 
 void ExpectFileEntries(std::int64_t rows) {
   if (rows <= 0 || Rows != 0) return;
+  // A guess from a file's length is trusted up to some four million rows (20 MiB of
+  // slots): a longer file of short lines must not take the memory of its length.
+  if (rows > kMostExpectedRows) rows = kMostExpectedRows;
   std::size_t slots = static_cast<std::size_t>(rows) / 4 * 5 + 5;
-  if (slots > FileIndex.size() && slots < (std::size_t{1} << 31)) Rebuild(slots);
+  if (slots > FileIndex.size()) Rebuild(slots);
 }
 
 void AddFileEntry(std::string_view line) { Add(line, false); }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <string>
@@ -208,7 +209,9 @@ TEST(FileIndex, RowsKeepTheirColumns) {
 // A snapshot's size sets the index's size beforehand; fewer or more rows than expected
 // are found all the same.
 TEST(FileIndex, ExpectedRowsOnlySizeTheIndex) {
-  for (std::int64_t expected : {1ll, 100ll, 3000ll, 100000ll}) {
+  for (std::int64_t expected :
+       std::initializer_list<std::int64_t>{1, 100, 3000, 100000, std::int64_t{1} << 40,
+                                           std::numeric_limits<std::int64_t>::max()}) {
     ClearFileTable();
     ExpectFileEntries(expected);
     std::vector<std::string> lines;
