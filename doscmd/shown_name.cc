@@ -1,5 +1,8 @@
 #include "shown_name.h"
 
+#include <algorithm>
+#include <array>
+
 #include "cp437.h"
 
 using namespace common;
@@ -10,7 +13,7 @@ namespace {
 
 constexpr char kReplacement = '_';
 
-bool ForbiddenInName(char c) {
+constexpr bool ForbiddenInName(char c) {
   switch (c) {
     case '<':
     case '>':
@@ -33,9 +36,23 @@ bool ForbiddenInName(char c) {
   }
 }
 
+// The bytes a name shows as they are: printable ASCII that DOS allows in a name.
+constexpr std::array<bool, 256> kShownAsIs = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0x20; c < 0x7F; ++c)
+    table[static_cast<std::size_t>(c)] = !ForbiddenInName(static_cast<char>(c));
+  return table;
+}();
+
 // Each character gives one byte, and takes one byte at least: the text is put in place
-// after what out holds.
+// after what out holds. A name of such bytes alone (most are) is appended at once.
 void AppendShown(std::string& out, std::string_view text, bool keep_path_characters) {
+  if (!keep_path_characters && std::all_of(text.begin(), text.end(), [](char c) {
+        return kShownAsIs[static_cast<unsigned char>(c)];
+      })) {
+    out += text;
+    return;
+  }
   std::size_t shown = out.size();
   out.resize(shown + text.size(), kReplacement);
   std::size_t pos = 0;
