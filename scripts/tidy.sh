@@ -20,9 +20,11 @@ jobs=$(nproc)
 ((jobs <= 8)) || jobs=8
 status=0
 # clang-tidy counts the warnings of the system headers it did not show; those lines go.
+# One file a clang-tidy, the largest first, so that no core is left with a batch while
+# the others wait (a clang-tidy starts in some 20 ms).
 findings=$(git ls-files 'common/*.cc' 'announcer/*.cc' 'doscmd/*.cc' 'setup/*.cc' \
-  'msgbase/*.cc' | grep -v '_test\.cc$' |
-  xargs -P"$jobs" -n4 clang-tidy -p "$build" --quiet --extra-arg=-I"$PWD/$compat" 2>&1) ||
+  'msgbase/*.cc' | grep -v '_test\.cc$' | xargs ls -S |
+  xargs -P"$jobs" -n1 clang-tidy -p "$build" --quiet --extra-arg=-I"$PWD/$compat" 2>&1) ||
   status=$?
 grep -v 'warnings\? generated\.$' <<<"$findings" || true
 if ((status)); then
