@@ -40,7 +40,11 @@ logs=$(mktemp -d)
 declare -A beside=()
 stop_beside() {
   local name
-  for name in "${!beside[@]}"; do kill -TERM -- "-${beside[$name]}" 2>/dev/null || true; done
+  # Out of the job table first, so that bash does not report each one as Terminated.
+  for name in "${!beside[@]}"; do
+    disown "${beside[$name]}" 2>/dev/null || true
+    kill -TERM -- "-${beside[$name]}" 2>/dev/null || true
+  done
   rm -rf "$logs"
 }
 trap stop_beside EXIT
