@@ -45,15 +45,28 @@ TEST_F(JamOracleTest, AnImportKilledAtAnySystemCallLeavesASoundArea) {
     std::string Jamnntpd;
   };
   std::map<std::string, Read> states;
-  for (int k = 1; k <= calls; ++k) {
+  // Killed at each call until a run ends by itself: the count of calls may differ a
+  // little from run to run (the whole run above gives the figure), and a run that ended
+  // by itself has posted both messages and left a sound area.
+  int k_short = 0;
+  bool ran_through = false;
+  for (int k = 1; !ran_through; ++k) {
+    ASSERT_LE(k, 2 * calls) << "the import never ends by itself";
     SCOPED_TRACE("killed at system call " + std::to_string(k) + " of " +
                  std::to_string(calls));
     restore();
     TracedRun run = StartTraced(argv, ws_.Dir);
-    ASSERT_TRUE(RunTracedTo(run, k));
-    KillTraced(run);
+    ran_through = !RunTracedTo(run, k);
+    if (ran_through)
+      EXPECT_EQ(run.Status, 0);
+    else
+      KillTraced(run);
     std::string faults = jam_check::CheckJamArea(base_);
     std::size_t visible = jam_check::ReadMessages(base_).size();
+    if (ran_through) {
+      EXPECT_EQ(faults, "");
+      EXPECT_EQ(visible, 3u);
+    }
     if (visible == 1) {
       ++none;
       EXPECT_EQ(faults, "");
@@ -66,6 +79,7 @@ TEST_F(JamOracleTest, AnImportKilledAtAnySystemCallLeavesASoundArea) {
       EXPECT_EQ(visible, 3u);
     } else {
       ++count_short;
+      k_short = k;
       EXPECT_EQ(faults, kCountShort);
       EXPECT_EQ(visible, 3u);
     }
@@ -95,8 +109,9 @@ TEST_F(JamOracleTest, AnImportKilledAtAnySystemCallLeavesASoundArea) {
   // That state mended: the next import counts the active messages anew.
   restore();
   TracedRun run = StartTraced(argv, ws_.Dir);
-  ASSERT_TRUE(RunTracedTo(run, calls));
+  ASSERT_TRUE(RunTracedTo(run, k_short));
   KillTraced(run);
+  ASSERT_EQ(jam_check::CheckJamArea(base_), kCountShort);
   ASSERT_TRUE(RunTracedTo(run = StartTraced(argv, ws_.Dir), 0) == false);
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(jam_check::ReadMessages(base_).size(), 5u);
