@@ -209,14 +209,22 @@ TEST_P(CrashSweep, NothingLostNothingSpuriousTwiceOnlyInTheWindow) {
   const char* stride_text = std::getenv("CRASH_SWEEP_STRIDE");
   long long stride = stride_text != nullptr ? std::atoll(stride_text) : 0;
   if (stride <= 0) stride = 5;
-  long long tried = 0, lost = 0, twice = 0, twice_in_window = 0, spurious = 0;
+  long long tried = 0, lost = 0, twice = 0, twice_in_window = 0, spurious = 0, ended = 0;
   long long window_first = 0, window_last = 0;
   for (long long at = 1; at <= total; at += stride) {
     CopyTree(pristine, ws.Root);
     long long calls = 0;
     int killed = RunKilledAt(ws, c.How, at, calls);
     ++tried;
-    EXPECT_EQ(killed, 128 + SIGKILL) << "call " << at;
+    // The count of calls differs a little from run to run (the announcer's waits for
+    // its children): a run that made fewer than at ended by itself, and it must have
+    // ended well; the checks below hold for it as for a killed one.
+    if (calls < at) {
+      ++ended;
+      EXPECT_EQ(killed, 0) << "the run ended by itself after " << calls << " calls";
+    } else {
+      EXPECT_EQ(killed, 128 + SIGKILL) << "call " << at;
+    }
     // A program the killed announcer left running (its import) ends first: it holds
     // the run lock. The window: the import program has posted everything and committed
     // it, the new snapshot is not yet in place.
@@ -252,11 +260,11 @@ TEST_P(CrashSweep, NothingLostNothingSpuriousTwiceOnlyInTheWindow) {
         << "call " << at;
   }
   std::printf(
-      "%s: %lld calls, %lld points tried (stride %lld): %lld changes lost, %lld posted "
-      "twice beyond the window, %lld spurious; %lld posted twice inside the window "
-      "(kill points %lld to %lld)\n",
-      c.Name, total, tried, stride, lost, twice, spurious, twice_in_window, window_first,
-      window_last);
+      "%s: %lld calls, %lld points tried (stride %lld, %lld past a run's end): %lld "
+      "changes lost, %lld posted twice beyond the window, %lld spurious; %lld posted "
+      "twice inside the window (kill points %lld to %lld)\n",
+      c.Name, total, tried, stride, ended, lost, twice, spurious, twice_in_window,
+      window_first, window_last);
   // The calls of the window, as the run without a kill made them.
   std::string calls = ReadFileBytes(trace);
   std::size_t at = 0;
