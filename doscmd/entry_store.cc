@@ -217,15 +217,10 @@ void AddEntry(EntryStore& store, std::string_view name, bool is_directory, long 
   ++store.Count;
 }
 
-EntryRow RowAt(const EntryStore& store, RowOffset offset) {
-  const char* data = store.Rows.Data;
-  EntryRow row;
-  row.Name = NameAt(data, offset);
-  std::size_t pos = offset + 1 + row.Name.size();
-  unsigned flags = 0;
-  row.Size = static_cast<long long>(GetNumber(data, pos, kFlagBits, &flags));
-  row.Mtime = static_cast<std::time_t>(
-      Unzigzag(GetNumber(data, pos, 0, nullptr), store.FirstMtime));
+namespace {
+
+// The row's flags, and after its numbers (pos) its alias hash and the next row's offset.
+void TakeFlags(const char* data, std::size_t pos, unsigned flags, EntryRow& row) {
   row.IsDirectory = (flags & kDirectoryFlag) != 0;
   row.Renamed = (flags & kRenamedFlag) != 0;
   row.HasAliasHash = (flags & kAliasHashFlag) != 0;
@@ -235,6 +230,20 @@ EntryRow RowAt(const EntryStore& store, RowOffset offset) {
     pos += 8;
   }
   row.Next = static_cast<RowOffset>(pos);
+}
+
+}  // namespace
+
+EntryRow RowAt(const EntryStore& store, RowOffset offset) {
+  const char* data = store.Rows.Data;
+  EntryRow row;
+  row.Name = NameAt(data, offset);
+  std::size_t pos = offset + 1 + row.Name.size();
+  unsigned flags = 0;
+  row.Size = static_cast<long long>(GetNumber(data, pos, kFlagBits, &flags));
+  row.Mtime = static_cast<std::time_t>(
+      Unzigzag(GetNumber(data, pos, 0, nullptr), store.FirstMtime));
+  TakeFlags(data, pos, flags, row);
   return row;
 }
 
@@ -257,14 +266,7 @@ EntryRow RowNamesAt(const EntryStore& store, RowOffset offset) {
   for (int number = 0; number < 2; ++number)
     while ((static_cast<unsigned char>(data[pos++]) & kMore) != 0) {
     }
-  row.Renamed = (flags & kRenamedFlag) != 0;
-  row.HasAliasHash = (flags & kAliasHashFlag) != 0;
-  row.Meeting = (flags & kMeetingFlag) != 0;
-  if (row.HasAliasHash) {
-    std::memcpy(&row.AliasHash, data + pos, 8);
-    pos += 8;
-  }
-  row.Next = static_cast<RowOffset>(pos);
+  TakeFlags(data, pos, flags, row);
   return row;
 }
 
