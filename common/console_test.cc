@@ -7,19 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "console_test_util.h"
 #include "test_rows.h"
 
 namespace common {
 
 namespace {
-
-// The model's text of one row (code page 437 bytes).
-std::string RowText(int row) {
-  std::string text;
-  for (int column = 1; column <= kScreenColumns; ++column)
-    text.push_back(static_cast<char>(CellAt(column, row).Char));
-  return text;
-}
 
 std::string Padded(std::string text) {
   text.resize(kScreenColumns, ' ');

@@ -7,17 +7,11 @@
 #include <vector>
 
 #include "console.h"
+#include "console_test_util.h"
 
 namespace common {
 
 namespace {
-
-std::string RowText(int row) {
-  std::string text;
-  for (int column = 1; column <= kScreenColumns; ++column)
-    text.push_back(static_cast<char>(CellAt(column, row).Char));
-  return text;
-}
 
 std::string Typed(const LineEdit& edit) {
   return std::string(edit.Chars, static_cast<std::size_t>(edit.Length));
