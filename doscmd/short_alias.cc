@@ -37,23 +37,25 @@ constexpr char Upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Up to max letters and digits of text, upper-cased.
-std::string AliasChars(std::string_view text, std::size_t max) {
-  std::string out;
-  for (char c : text) {
-    if (out.size() == max) break;
-    if (IsLetterOrDigit(c)) out.push_back(AsciiUpper(c));
-  }
-  return out;
-}
-
-std::string HashChars(std::uint64_t hash, std::size_t count) {
-  std::string out;
-  for (std::size_t i = 0; i < count; ++i) {
-    out.push_back(kDigits[hash % 36]);
+// The alias of host from hash = NameHash(host, counter): '~' and 7 characters of the
+// hash, and up to 3 letters and digits of the extension upper-cased. A leading '.'
+// marks no extension (a hidden name is one word).
+PackedShortName PackedAlias(std::string_view host, std::uint64_t hash) {
+  PackedShortName s;
+  s.Aliased = true;
+  s.Name.Chars[0] = '~';
+  for (std::size_t i = 1; i <= kHashLength; ++i) {
+    s.Name.Chars[i] = kDigits[hash % 36];
     hash /= 36;
   }
-  return out;
+  s.Name.Length = kHashLength + 1;
+  std::size_t dot = host.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return s;
+  for (char c : host.substr(dot + 1)) {
+    if (s.Ext.Length == kExtLength) break;
+    if (IsLetterOrDigit(c)) s.Ext.Chars[s.Ext.Length++] = AsciiUpper(c);
+  }
+  return s;
 }
 
 }  // namespace
@@ -101,22 +103,13 @@ ShortName OwnShortName(std::string_view host_name) {
   return s;
 }
 
-ShortName AliasOf(std::string_view host_name, std::uint64_t counter) {
-  ShortName s;
-  s.Aliased = true;
-  // A leading '.' marks no extension (a hidden name is one word).
-  std::size_t dot = host_name.rfind('.');
-  std::string_view ext = dot == std::string_view::npos || dot == 0
-                             ? std::string_view()
-                             : host_name.substr(dot + 1);
-  s.Name = '~' + HashChars(NameHash(host_name, counter), kHashLength);
-  s.Ext = AliasChars(ext, kExtLength);
-  return s;
-}
-
 ShortName Unpacked(const PackedShortName& packed) {
   return {std::string(packed.Name.View()), std::string(packed.Ext.View()),
           packed.Aliased};
+}
+
+ShortName AliasOf(std::string_view host_name, std::uint64_t counter) {
+  return Unpacked(PackedAlias(host_name, NameHash(host_name, counter)));
 }
 
 namespace {
@@ -137,25 +130,6 @@ KeyText KeyOf(const PackedShortName& s) {
   std::memcpy(key.Chars + name.size() + 1, ext.data(), ext.size());
   key.Length = static_cast<std::uint8_t>(name.size() + 1 + ext.size());
   return key;
-}
-
-// The alias of host from hash = NameHash(host, counter), as AliasOf makes it.
-PackedShortName PackedAlias(std::string_view host, std::uint64_t hash) {
-  PackedShortName s;
-  s.Aliased = true;
-  s.Name.Chars[0] = '~';
-  for (std::size_t i = 1; i <= kHashLength; ++i) {
-    s.Name.Chars[i] = kDigits[hash % 36];
-    hash /= 36;
-  }
-  s.Name.Length = kHashLength + 1;
-  std::size_t dot = host.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return s;
-  for (char c : host.substr(dot + 1)) {
-    if (s.Ext.Length == kExtLength) break;
-    if (IsLetterOrDigit(c)) s.Ext.Chars[s.Ext.Length++] = AsciiUpper(c);
-  }
-  return s;
 }
 
 // The first candidate of a row: its own 8.3 name upper-cased, or its alias from the
