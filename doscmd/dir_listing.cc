@@ -86,20 +86,20 @@ void PutSize(LineColumns& line, long long size) {
   for (char c : digits) PutChar(line, c);
 }
 
-// The local date and time of one modification time, as the listing shows them: the
-// fields and the columns 22-39 they make.
+// Columns 22-39 of a line: the local date and time of a modification time.
 constexpr std::size_t kDateTimeColumns = 18;
 
-struct LocalTime {
-  std::time_t Mtime = 0;
-  bool Known = false;
-  int Month = 0, Day = 0, Year = 0, Hour = 0, Hour12 = 0, Minute = 0;
-  char Columns[kDateTimeColumns] = {};
-};
-
-void PutLocalTime(LineColumns& line, const LocalTime& local) {
-  int month = local.Month, day = local.Day, year = local.Year, hour = local.Hour,
-      hour12 = local.Hour12, minute = local.Minute;
+void PutLocalTime(LineColumns& line, std::time_t mtime) {
+  std::tm tm;
+  int month = 0, day = 0, year = 0, hour = 0, hour12 = 0, minute = 0;
+  if (localtime_r(&mtime, &tm) != nullptr) {
+    month = tm.tm_mon + 1;
+    day = tm.tm_mday;
+    year = ((tm.tm_year + 1900) % 100 + 100) % 100;
+    hour = tm.tm_hour;
+    hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    minute = tm.tm_min;
+  }
   // "M-DD-YY" right-aligned in 10 columns, two blanks, "h:mm" and a or p in 6.
   PutBlanks(line, month < 10 ? 3 : 2);
   PutNumber(line, static_cast<unsigned long long>(month), 0);
@@ -114,6 +114,13 @@ void PutLocalTime(LineColumns& line, const LocalTime& local) {
   PutChar(line, hour < 12 ? 'a' : 'p');
 }
 
+// One modification time and the columns it makes.
+struct LocalTime {
+  std::time_t Mtime = 0;
+  bool Known = false;
+  char Columns[kDateTimeColumns] = {};
+};
+
 // The last local times worked out, by their modification time: files that came
 // together often share one, and localtime_r is a good part of a line's cost. Emptied
 // for every listing, which so sees one time zone.
@@ -123,20 +130,10 @@ const LocalTime& LocalTimeOf(std::time_t mtime) {
   LocalTime& local = LocalTimes[static_cast<std::size_t>(
       (static_cast<std::uint64_t>(mtime) * 0x9E3779B97F4A7C15ull) >> 56)];
   if (local.Known && local.Mtime == mtime) return local;
-  local = LocalTime{};
   local.Mtime = mtime;
   local.Known = true;
-  std::tm tm;
-  if (localtime_r(&mtime, &tm) != nullptr) {
-    local.Month = tm.tm_mon + 1;
-    local.Day = tm.tm_mday;
-    local.Year = ((tm.tm_year + 1900) % 100 + 100) % 100;
-    local.Hour = tm.tm_hour;
-    local.Hour12 = local.Hour % 12 == 0 ? 12 : local.Hour % 12;
-    local.Minute = tm.tm_min;
-  }
   LineColumns columns;
-  PutLocalTime(columns, local);
+  PutLocalTime(columns, mtime);
   std::memcpy(local.Columns, columns.Chars, kDateTimeColumns);
   return local;
 }
