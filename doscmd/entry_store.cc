@@ -167,16 +167,6 @@ void SortRun(const char* data, std::uint64_t* keys, std::size_t count, std::size
   SortByChunks(data, keys, count, depth, scratch);
 }
 
-// The offset after the row at offset.
-RowOffset RowEnd(const char* data, RowOffset offset) {
-  std::size_t pos = offset + 1 + static_cast<unsigned char>(data[offset]);
-  unsigned flags = 0;
-  GetNumber(data, pos, kFlagBits, &flags);
-  GetNumber(data, pos, 0, nullptr);
-  if ((flags & kAliasHashFlag) != 0) pos += 8;
-  return static_cast<RowOffset>(pos);
-}
-
 // The group of a name for the first pass of the sort: its first two bytes.
 std::size_t GroupOf(std::string_view name) {
   return (static_cast<std::size_t>(static_cast<unsigned char>(name[0])) << 8) |
@@ -293,7 +283,7 @@ std::vector<RowOffset> RowsInNameOrder(const EntryStore& store) {
   RowOffset end = static_cast<RowOffset>(store.Rows.Size);
   // First by the first two bytes, in two passes over the rows as they lie.
   std::vector<std::uint32_t> starts(65536 + 1, 0);
-  for (RowOffset offset = 0; offset < end; offset = RowEnd(data, offset))
+  for (RowOffset offset = 0; offset < end; offset = RowNamesAt(store, offset).Next)
     ++starts[GroupOf(NameAt(data, offset)) + 1];
   std::size_t largest = 0;
   for (std::size_t g = 0; g < 65536; ++g) {
@@ -303,7 +293,7 @@ std::vector<RowOffset> RowsInNameOrder(const EntryStore& store) {
   std::vector<RowOffset> order(store.Count);
   {
     std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-    for (RowOffset offset = 0; offset < end; offset = RowEnd(data, offset))
+    for (RowOffset offset = 0; offset < end; offset = RowNamesAt(store, offset).Next)
       order[next[GroupOf(NameAt(data, offset))]++] = offset;
   }
   // Then each group by the rest of its names.
