@@ -227,41 +227,33 @@ void LineFeed() {
     ++gConsole.Row;
 }
 
-void PutChar(unsigned char c) {
-  if (c == '\r') {
-    gConsole.Column = 1;
-    return;
-  }
-  if (c == '\n') {
-    LineFeed();
-    return;
-  }
-  Cell(gConsole.Column, gConsole.Row) = {c, gConsole.High};
-  if (gConsole.Column < kScreenColumns) {
-    ++gConsole.Column;
-  } else {
-    gConsole.Column = 1;
-    LineFeed();
-  }
-}
-
 // Writes text into the model, without acting on a pending Ctrl-Break and without
-// drawing (the ^C of BreakExit, the failure report at the end).
+// drawing (the ^C of BreakExit, the failure report at the end). The cursor and its row
+// are kept in locals: the announcer writes a name for every file it reads.
 void ConsoleWriteModel(const char* text, int length) {
   gConsole.Touched = true;
-  int i = 0;
-  while (i < length) {
-    // A run of characters that are no line end and stop short of the last column is
-    // stored cell by cell (the announcer writes a name for every file it reads);
-    // everything else goes through PutChar.
-    ScreenCell* row = gConsole.Cells[gConsole.Row - 1];
-    bool high = gConsole.High;
-    int column = gConsole.Column;
-    while (i < length && column < kScreenColumns && text[i] != '\r' && text[i] != '\n')
-      row[column++ - 1] = {static_cast<unsigned char>(text[i++]), high};
-    gConsole.Column = column;
-    if (i < length) PutChar(static_cast<unsigned char>(text[i++]));
+  bool high = gConsole.High;
+  int column = gConsole.Column;
+  ScreenCell* row = gConsole.Cells[gConsole.Row - 1];
+  for (int i = 0; i < length; ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\r') {
+      column = 1;
+    } else if (c == '\n') {
+      LineFeed();
+      row = gConsole.Cells[gConsole.Row - 1];
+    } else {
+      row[column - 1] = {c, high};
+      if (column < kScreenColumns) {
+        ++column;
+      } else {
+        column = 1;
+        LineFeed();
+        row = gConsole.Cells[gConsole.Row - 1];
+      }
+    }
   }
+  gConsole.Column = column;
 }
 
 long NanosecondsSince(const timespec& then) {
