@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "bounded_text.h"
 #include "dos_path.h"
 #include "write_all.h"
 
@@ -196,12 +197,7 @@ std::string PlacedMessages(const std::string& host_dir,
 long long MessageNumberOfName(std::string_view name) {
   if (name.size() <= kExtension.size()) return -1;
   std::string_view stem = name.substr(0, name.size() - kExtension.size());
-  std::string_view ext = name.substr(stem.size());
-  for (std::size_t i = 0; i < ext.size(); ++i) {
-    char c = ext[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kExtension[i]) return -1;
-  }
+  if (!SameIgnoringCase(name.substr(stem.size()), kExtension)) return -1;
   long long number = 0;
   for (char c : stem) {
     if (c < '0' || c > '9') return -1;
