@@ -9,6 +9,7 @@
 
 #include "console.h"
 #include "keyed_hash.h"
+#include "write_all.h"
 
 namespace common {
 
@@ -32,10 +33,9 @@ void FailureReport(std::string_view text, int status) {
   report += "\r\n";
   // A standard output nobody reads any more must not turn the exit status into a signal.
   signal(SIGPIPE, SIG_IGN);
-  if (!ConsoleShutdownWithReport(report)) {
-    ssize_t ignored = write(STDOUT_FILENO, report.data(), report.size());
-    (void)ignored;
-  }
+  // Written whole even when a signal or a full disk cuts a write short; a report that
+  // still cannot be written changes nothing about the status.
+  if (!ConsoleShutdownWithReport(report)) (void)WriteAll(STDOUT_FILENO, report);
   _exit(status);
 }
 
