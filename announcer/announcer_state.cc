@@ -16,13 +16,12 @@ bool AnyMessageWritten = false;
 char LeadChar = ' ';
 
 void ShowListedName(int column, std::string_view line) {
-  GotoXY(column, 7);
   std::string_view name = ColumnSlice(line, 1, 12);
   // A listing's file line has all 12 columns; Field makes a string for the others.
   if (name.size() == 12)
-    ConsoleWrite(name);
+    ConsoleWriteAt(column, 7, name);
   else
-    ConsoleWrite(Field(name, 12));
+    ConsoleWriteAt(column, 7, Field(name, 12));
 }
 
 std::string SnapshotName() {

@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -227,6 +230,51 @@ void LineFeed() {
     ++gConsole.Row;
 }
 
+// Writes the cells of text up to its first CR or LF (or its end) from cell on, and
+// returns how many. Eight bytes (then four) are looked at and put in at once where a
+// cell is its Char in the low byte of 16 bits.
+int PutPlainRun(const char* text, int length, ScreenCell* cell, bool high) {
+  int i = 0;
+  if constexpr (std::endian::native == std::endian::little && sizeof(ScreenCell) == 2 &&
+                offsetof(ScreenCell, Char) == 0 && offsetof(ScreenCell, High) == 1) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kTops = 0x8080808080808080u;
+    const std::uint64_t high_bytes = high ? 0x0100010001000100u : 0;
+    auto any_byte = [](std::uint64_t word, std::uint64_t pattern) {
+      std::uint64_t v = word ^ pattern;
+      return ((v - kOnes) & ~v & kTops) != 0;
+    };
+    auto spread = [](std::uint64_t half) {  // four bytes to the low bytes of 16 bits
+      half = (half | half << 16) & 0x0000FFFF0000FFFFu;
+      return (half | half << 8) & 0x00FF00FF00FF00FFu;
+    };
+    for (; i + 8 <= length; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text + i, sizeof word);
+      if (any_byte(word, kOnes * '\r') || any_byte(word, kOnes * '\n')) break;
+      std::uint64_t cells[2] = {spread(word & 0xFFFFFFFFu) | high_bytes,
+                                spread(word >> 32) | high_bytes};
+      std::memcpy(static_cast<void*>(cell + i), cells, sizeof cells);
+    }
+    if (i + 4 <= length) {  // four more in the upper bytes' place kept clear
+      std::uint32_t half;
+      std::memcpy(&half, text + i, sizeof half);
+      if (!any_byte(half, kOnes * '\r') && !any_byte(half, kOnes * '\n')) {
+        std::uint64_t cells = spread(half) | high_bytes;
+        std::memcpy(static_cast<void*>(cell + i), &cells, sizeof cells);
+        i += 4;
+      }
+    }
+  }
+  for (; i < length; ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\r' || c == '\n') break;
+    cell[i].Char = c;
+    cell[i].High = high;
+  }
+  return i;
+}
+
 // Writes text into the model, without acting on a pending Ctrl-Break and without
 // drawing (the ^C of BreakExit, the failure report at the end). The cursor and its row
 // are kept in locals: the announcer writes a name for every file it reads.
@@ -235,7 +283,14 @@ void ConsoleWriteModel(const char* text, int length) {
   bool high = gConsole.High;
   int column = gConsole.Column;
   ScreenCell* row = gConsole.Cells[gConsole.Row - 1];
-  for (int i = 0; i < length; ++i) {
+  int i = 0;
+  // What ends before the row's last column cannot wrap: up to a CR or LF, its cells go
+  // in without a look at the column.
+  if (column - 1 + length < kScreenColumns) {
+    i = PutPlainRun(text, length, row + (column - 1), high);
+    column += i;
+  }
+  for (; i < length; ++i) {
     auto c = static_cast<unsigned char>(text[i]);
     if (c == '\r') {
       column = 1;
@@ -496,6 +551,16 @@ void LowIntensity() {
 
 void ConsoleWrite(std::string_view text) {
   CheckBreak();
+  ConsoleWriteModel(text.data(), static_cast<int>(text.size()));
+  Changed();
+}
+
+void ConsoleWriteAt(int column, int row, std::string_view text) {
+  CheckBreak();
+  if (column >= 1 && column <= kScreenColumns && row >= 1 && row <= kScreenRows) {
+    gConsole.Column = column;
+    gConsole.Row = row;
+  }
   ConsoleWriteModel(text.data(), static_cast<int>(text.size()));
   Changed();
 }

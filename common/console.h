@@ -42,6 +42,9 @@ void LowIntensity();
 // next row, and past row 25 the screen scrolls up one row. Control bytes are shown as
 // their code page 437 symbols, except that CR and LF act as the console's CR and LF.
 void ConsoleWrite(std::string_view text);
+// GotoXY(column, row), then ConsoleWrite(text), as one operation: for a text written
+// at one place again and again.
+void ConsoleWriteAt(int column, int row, std::string_view text);
 // text, then a line end: column 1 of the next row, scrolling on row 25.
 void ConsoleWriteLine(std::string_view text = {});
 

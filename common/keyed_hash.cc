@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <chrono>
 #include <cstddef>
+#include <cstring>
 #include <exception>
 #include <random>
 
@@ -28,6 +30,19 @@ void SipRound(std::uint64_t v[4]) {
   v[2] = RotateLeft(v[2], 32);
 }
 
+// The count bytes at bytes (at most 8) as a number, the first the lowest: one load where
+// the machine keeps numbers so.
+std::uint64_t LittleEndianWord(const char* bytes, std::size_t count) {
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, bytes, count);
+  } else {
+    for (std::size_t k = count; k-- > 0;)
+      word = (word << 8) | static_cast<unsigned char>(bytes[k]);
+  }
+  return word;
+}
+
 void Compress(std::uint64_t v[4], std::uint64_t m) {
   v[3] ^= m;
   SipRound(v);
@@ -40,15 +55,11 @@ std::uint64_t KeyedHash(std::string_view bytes, const std::uint64_t key[2]) {
   std::uint64_t v[4] = {key[0] ^ 0x736f6d6570736575ull, key[1] ^ 0x646f72616e646f6dull,
                         key[0] ^ 0x6c7967656e657261ull, key[1] ^ 0x7465646279746573ull};
   std::size_t whole = bytes.size() - bytes.size() % 8;
-  for (std::size_t i = 0; i < whole; i += 8) {
-    std::uint64_t m = 0;
-    for (int k = 7; k >= 0; --k) m = (m << 8) | static_cast<unsigned char>(bytes[i + k]);
-    Compress(v, m);
-  }
+  for (std::size_t i = 0; i < whole; i += 8)
+    Compress(v, LittleEndianWord(bytes.data() + i, 8));
   std::uint64_t last = static_cast<std::uint64_t>(bytes.size() & 0xFF) << 56;
-  for (std::size_t k = whole; k < bytes.size(); ++k)
-    last |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[k]))
-            << (8 * (k - whole));
+  if (whole < bytes.size())
+    last |= LittleEndianWord(bytes.data() + whole, bytes.size() - whole);
   Compress(v, last);
   v[2] ^= 0xFF;
   SipRound(v);

@@ -29,6 +29,12 @@ int Refill(TextFile& file) {
     if (n > 0) {
       file.Pos = 0;
       file.Fill = static_cast<std::size_t>(n);
+      // The fill is searched for Ctrl-Z once, not every line that is read from it.
+      const void* ctrl_z = std::memchr(file.Buffer, kCtrlZ, file.Fill);
+      file.TextEnd =
+          ctrl_z != nullptr
+              ? static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - file.Buffer)
+              : file.Fill;
       return kOk;
     }
     if (n == 0) {
@@ -75,6 +81,7 @@ void Reset(TextFile& file, int fd, bool writing,
   file.Ended = false;
   file.Pos = 0;
   file.Fill = 0;
+  file.TextEnd = 0;
   file.WriteSize = write_size;
 }
 
@@ -123,6 +130,10 @@ int SkipChar(TextFile& file) {
 }
 
 int AtEnd(TextFile& file, bool& end) {
+  if (!file.Ended && file.Pos < file.TextEnd) {
+    end = false;
+    return kOk;
+  }
   int c;
   int e = PeekChar(file, c);
   end = c < 0;
@@ -141,14 +152,11 @@ int ConsumeLine(TextFile& file, char* out, std::size_t max, std::size_t& kept) {
       if (int e = Refill(file)) return e;
       continue;
     }
-    // Scan the buffered run up to CR or Ctrl-Z at once.
+    // The buffered run up to CR or the fill's Ctrl-Z at once.
     const char* start = file.Buffer + file.Pos;
-    const char* end = file.Buffer + file.Fill;
+    const char* end = file.Buffer + file.TextEnd;
     const void* cr = std::memchr(start, '\r', static_cast<std::size_t>(end - start));
-    const char* stop = cr != nullptr ? static_cast<const char*>(cr) : end;
-    const void* ctrl_z =
-        std::memchr(start, kCtrlZ, static_cast<std::size_t>(stop - start));
-    const char* p = ctrl_z != nullptr ? static_cast<const char*>(ctrl_z) : stop;
+    const char* p = cr != nullptr ? static_cast<const char*>(cr) : end;
     std::size_t run = static_cast<std::size_t>(p - start);
     if (out != nullptr && kept < max) {
       std::size_t take = run < max - kept ? run : max - kept;
@@ -156,12 +164,16 @@ int ConsumeLine(TextFile& file, char* out, std::size_t max, std::size_t& kept) {
       kept += take;
     }
     file.Pos += run;
-    if (p == end) continue;
-    if (*p == kCtrlZ) {
-      file.Ended = true;
+    if (p == end) {
+      if (file.TextEnd == file.Fill) continue;
+      file.Ended = true;  // the Ctrl-Z
       return kOk;
     }
     ++file.Pos;  // the CR
+    if (file.Pos < file.TextEnd) {
+      if (file.Buffer[file.Pos] == '\n') ++file.Pos;
+      return kOk;
+    }
     int c;
     if (int e = PeekChar(file, c)) return e;
     if (c == '\n') ++file.Pos;
@@ -199,6 +211,15 @@ int WriteText(TextFile& file, std::string_view text) {
 }
 
 int WriteLine(TextFile& file, std::string_view text) {
+  // A line that leaves room in the buffer goes in with its line end at once: no write
+  // is due before it is whole.
+  if (file.Fill + text.size() + 2 < file.WriteSize) {
+    if (!text.empty()) std::memcpy(file.Buffer + file.Fill, text.data(), text.size());
+    file.Fill += text.size();
+    file.Buffer[file.Fill++] = '\r';
+    file.Buffer[file.Fill++] = '\n';
+    return kOk;
+  }
   if (int e = WriteText(file, text)) return e;
   return WriteText(file, "\r\n");
 }

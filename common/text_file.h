@@ -23,6 +23,7 @@ struct TextFile {
   bool Ended = false;  // Ctrl-Z seen or physical end reached
   std::size_t Pos = 0;
   std::size_t Fill = 0;
+  std::size_t TextEnd = 0;  // where the text of the fill ends: its first Ctrl-Z, or Fill
   std::size_t WriteSize = kWriteBufferSize;  // the bytes gathered before a write
   char Buffer[kReadBufferSize];
 };
