@@ -34,6 +34,7 @@ struct WholeWriteCase {
   const char* Name;
   int Column, Row;
   std::string Text;
+  bool High = false;  // the intensity it is written in
 };
 
 using WholeText = std::vector<ScreenCell>;
@@ -45,7 +46,10 @@ WholeText ModelAfter(const WholeWriteCase& c, bool at_once, int& column, int& ro
   HighIntensity();
   GotoXY(1, 1);
   ConsoleWrite(std::string(kScreenColumns * 3, 'h'));
-  LowIntensity();
+  if (c.High)
+    HighIntensity();
+  else
+    LowIntensity();
   GotoXY(c.Column, c.Row);
   if (at_once) {
     ConsoleWrite(c.Text);
@@ -90,7 +94,21 @@ INSTANTIATE_TEST_SUITE_P(
                                    std::string(100, 'y') + "\r\nz\n"},
                     WholeWriteCase{"ControlBytesAndHighBytes", 1, 9,
                                    "\x01\x1b[2J\xff\x0c\x08\x07end"},
-                    WholeWriteCase{"Empty", 10, 10, ""}),
+                    WholeWriteCase{"Empty", 10, 10, ""},
+                    // Runs that end before column 80 go in eight and four bytes at once,
+                    // up to a line end in either part or in what is left after them.
+                    WholeWriteCase{"NameInHighIntensity", 16, 7, "ALPHA    ZIP", true},
+                    WholeWriteCase{"LineEndInTheEight", 10, 5, "abc\rdefghijklmnop"},
+                    WholeWriteCase{"LineFeedInTheSecondEight", 10, 5,
+                                   "abcdefghij\nklmnopqrstu", true},
+                    WholeWriteCase{"LineEndInTheFour", 10, 5, "abcdefgh\r\nijklm"},
+                    WholeWriteCase{"LineFeedAfterTheFour", 10, 5, "abcdefghijkl\nmn"},
+                    WholeWriteCase{"BytesCloseToLineEnds", 10, 5,
+                                   "\x8d\x8a\x0e\x0b\x0c\x09\x1d\x1a\xcd\xca\x2d\x2a"
+                                   "\x8d\x8a\x0e",
+                                   true},
+                    WholeWriteCase{"EndingAtColumn79", 60, 6, std::string(19, 'q')},
+                    WholeWriteCase{"EndingAtColumn80", 60, 6, std::string(20, 'q')}),
     test_rows::ByRowName());
 
 TEST_F(ScreenModel, ClearScreenBlanksEveryCellAndHomesTheCursor) {

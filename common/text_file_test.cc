@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,38 @@ TEST_F(TextFileTest, CrLfSplitAcrossReadBuffers) {
   std::vector<std::string> lines = ReadAllLines(first + "\r\nB\r\n");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], "B");
+}
+
+// The lines of bytes by the rules, worked out plainly, for comparison.
+std::vector<std::string> LinesByTheRules(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\x1A'));
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    std::size_t cr = std::min(bytes.find('\r', pos), bytes.size());
+    lines.emplace_back(bytes.substr(pos, std::min<std::size_t>(cr - pos, 80)));
+    pos = cr + 1;
+    if (cr < bytes.size() && pos < bytes.size() && bytes[pos] == '\n') ++pos;
+  }
+  return lines;
+}
+
+// Each fill of the read buffer is searched for Ctrl-Z once: one in a later fill, at
+// either side of a fill's edge, between a CR and its LF or in a line ends the text there.
+TEST_F(TextFileTest, CtrlZAroundAFillsEdgeEndsTheText) {
+  std::vector<std::size_t> places;
+  for (std::size_t at = kReadBufferSize - 13; at <= kReadBufferSize + 13; ++at)
+    places.push_back(at);
+  places.push_back(kReadBufferSize * 2 + 5);
+  for (std::size_t at : places) {
+    std::string bytes;
+    while (bytes.size() < at) bytes += "LINE 12345\r\n";
+    bytes.resize(at);
+    bytes +=
+        "\x1A"
+        "AFTER\r\n";
+    EXPECT_EQ(ReadAllLines(bytes), LinesByTheRules(bytes)) << "Ctrl-Z at " << at;
+  }
 }
 
 TEST_F(TextFileTest, ReadAtTheEndGivesAnEmptyLine) {
