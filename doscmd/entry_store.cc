@@ -188,7 +188,7 @@ void AddEntry(EntryStore& store, std::string_view name, bool is_directory, long 
   if (store.Rows.Size + length > kLargestStore)
     throw std::length_error("more than 4 GiB of directory entries");
   std::size_t start = store.Rows.Size;
-  char* at = Extend(store.Rows, length);
+  char* at = Extend(store.Rows, length + kNameReadLength);
   std::size_t n = 0;
   at[n++] = static_cast<char>(name.size());
   std::memcpy(at + n, name.data(), name.size());
@@ -201,6 +201,8 @@ void AddEntry(EntryStore& store, std::string_view name, bool is_directory, long 
     std::memcpy(at + n, &alias_hash, 8);
     n += 8;
   }
+  // The bytes after the last row, so that its name can be read whole (kNameReadLength).
+  std::memset(at + n, 0, kNameReadLength);
   store.Rows.Size = start + n;
   char* age_at = Extend(store.Ages, 10);
   store.Ages.Size -= 10 - PutNumber(age_at, Zigzag(age, store.FirstAge), 0, 0);

@@ -39,6 +39,11 @@ struct GrowingBytes {
 // Where a row begins in its store.
 using RowOffset = std::uint32_t;
 
+// The bytes from a row's name on that can always be read, however short the name and
+// wherever the row lies: a pass over the names may take them in two words and mask what
+// is past the name.
+inline constexpr std::size_t kNameReadLength = 16;
+
 struct EntryStore {
   GrowingBytes Rows;
   GrowingBytes Ages;  // one signed number a row: its age minus the first row's

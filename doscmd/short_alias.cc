@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -153,17 +154,22 @@ bool SameShortName(const PackedShortName& a, const PackedShortName& b) {
          a.Ext.View() == b.Ext.View();
 }
 
-// A keyed hash of a short name's key: its 12 bytes and its length in two words,
-// multiplied under the run's key. Keys that meet in it only cost a comparison, so it
-// need not be more.
+// A keyed hash of a short name's key from its bytes 0-7 and 8-11 as words read from
+// memory (the rest 0) and its length, multiplied under the run's key. Keys that meet in
+// it only cost a comparison, so it need not be more.
+std::uint64_t KeyWordsHash(std::uint64_t low, std::uint64_t high, std::size_t length,
+                           const std::uint64_t hash_key[2]) {
+  high |= std::uint64_t{length} << 32;
+  unsigned __int128 product =
+      static_cast<unsigned __int128>(low ^ hash_key[0]) * (high ^ hash_key[1]);
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
 std::uint64_t KeyHash(const KeyText& key, const std::uint64_t hash_key[2]) {
   std::uint64_t low = 0, high = 0;
   std::memcpy(&low, key.Chars, 8);
   std::memcpy(&high, key.Chars + 8, 4);
-  high |= std::uint64_t{key.Length} << 32;
-  unsigned __int128 product =
-      static_cast<unsigned __int128>(low ^ hash_key[0]) * (high ^ hash_key[1]);
-  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+  return KeyWordsHash(low, high, key.Length, hash_key);
 }
 
 // Keys are zero after their length.
@@ -171,34 +177,101 @@ bool SameKey(const KeyText& a, const KeyText& b) {
   return a.Length == b.Length && std::memcmp(a.Chars, b.Chars, sizeof a.Chars) == 0;
 }
 
-// The key of a row's first candidate: for its own 8.3 name the name upper-cased (it has
-// at most one '.', and one is added where it has none).
-KeyText FirstKeyOf(const EntryRow& row) {
-  if (row.HasAliasHash) return KeyOf(FirstShortName(row));
-  // An 8.3 name is ASCII and at most 12 bytes: upper-cased and searched for its '.' as
-  // two words of 8 bytes (0 after the end), a byte at a time in each.
+// Where byte i (0-7) of a word read from memory lies in it.
+constexpr unsigned ByteShift(std::size_t i) {
+  return std::endian::native == std::endian::little ? 8 * static_cast<unsigned>(i)
+                                                    : 8 * (7 - static_cast<unsigned>(i));
+}
+
+// The bits of a word read from memory that hold its first count bytes (all for 8).
+constexpr std::uint64_t NameBytesMask(std::size_t count) {
+  std::uint64_t mask = 0;
+  for (std::size_t i = 0; i < count && i < 8; ++i)
+    mask |= std::uint64_t{0xFF} << ByteShift(i);
+  return mask;
+}
+
+constexpr std::array<std::uint64_t, 9> kNameBytesMasks = [] {
+  std::array<std::uint64_t, 9> masks{};
+  for (std::size_t count = 0; count <= 8; ++count) masks[count] = NameBytesMask(count);
+  return masks;
+}();
+
+// The key of an 8.3 name (row.Name, at most 12 ASCII bytes) as two words read from
+// memory: the name upper-cased, with a '.' added where it has none (then at most 9
+// bytes); returns the key's length. The name's bytes are read as two whole words (the
+// store lets kNameReadLength bytes be read from a name) and those past the name cleared:
+// a copy of the name's own length would be stored a byte at a time and read back as
+// words, which the processor cannot pass on from its store queue.
+std::size_t OwnKeyWords(std::string_view name, std::uint64_t words[2]) {
   constexpr std::uint64_t kEach = 0x0101010101010101ull;
   constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-  std::uint64_t words[2] = {0, 0};
-  std::memcpy(words, row.Name.data(), row.Name.size());
+  static_assert(kNameReadLength >= 2 * sizeof(std::uint64_t));
+  std::memcpy(words, name.data(), 2 * sizeof(std::uint64_t));
+  std::size_t length = name.size();
+  words[0] &= kNameBytesMasks[std::min<std::size_t>(length, 8)];
+  words[1] &= kNameBytesMasks[length > 8 ? length - 8 : 0];
   bool dot = false;
-  for (std::uint64_t& w : words) {
+  for (int i = 0; i < 2; ++i) {
+    std::uint64_t& w = words[i];
     std::uint64_t from_a = (w + (0x80 - 'a') * kEach) & kHigh;
     std::uint64_t past_z = (w + (0x80 - 'z' - 1) * kEach) & kHigh;
     w ^= (from_a & ~past_z) >> 2;  // 0x80 >> 2 is the bit of the lower case
     std::uint64_t dots = w ^ ('.' * kEach);
     dot = dot || ((dots - kEach) & ~dots & kHigh) != 0;
   }
+  if (!dot) {
+    words[length / 8] |= std::uint64_t{'.'} << ByteShift(length % 8);
+    ++length;
+  }
+  return length;
+}
+
+// The key of a row's first candidate: for its own 8.3 name the name upper-cased (it has
+// at most one '.', and one is added where it has none).
+KeyText FirstKeyOf(const EntryRow& row) {
+  if (row.HasAliasHash) return KeyOf(FirstShortName(row));
+  std::uint64_t words[2];
   KeyText key;
+  key.Length = static_cast<std::uint8_t>(OwnKeyWords(row.Name, words));
   std::memcpy(key.Chars, words, sizeof key.Chars);
-  std::size_t length = row.Name.size();
-  if (!dot) key.Chars[length++] = '.';
-  key.Length = static_cast<std::uint8_t>(length);
   return key;
 }
 
+// KeyHash(FirstKeyOf(row)), for an 8.3 name without the key in memory.
 std::uint64_t KeyHashOf(const EntryRow& row, const std::uint64_t hash_key[2]) {
-  return KeyHash(FirstKeyOf(row), hash_key);
+  if (row.HasAliasHash) return KeyHash(FirstKeyOf(row), hash_key);
+  std::uint64_t words[2];
+  std::size_t length = OwnKeyWords(row.Name, words);
+  return KeyWordsHash(words[0], words[1], length, hash_key);
+}
+
+// The keyed hashes of some rows taken one after the other, and their offsets.
+struct HashedRows {
+  static constexpr std::size_t kMost = 32;
+  std::uint64_t Hashes[kMost];
+  RowOffset Offsets[kMost];
+  std::size_t Count = 0;
+};
+
+// The hashes of the rows from offset on (up to end) into block; the word of a bitmap of
+// bits bits that each picks is fetched meanwhile, so that the bitmap, larger than the
+// processor's nearer caches, is not waited for row by row. Returns the offset after the
+// last.
+RowOffset HashNextRows(const EntryStore& store, RowOffset offset,
+                       const std::uint64_t hash_key[2], std::size_t bits,
+                       const std::uint64_t* bitmap, HashedRows& block) {
+  RowOffset end = static_cast<RowOffset>(store.Rows.Size);
+  block.Count = 0;
+  while (block.Count < HashedRows::kMost && offset < end) {
+    EntryRow row = RowNamesAt(store, offset);
+    std::uint64_t hash = KeyHashOf(row, hash_key);
+    __builtin_prefetch(bitmap + (hash & (bits - 1)) / 64);
+    block.Hashes[block.Count] = hash;
+    block.Offsets[block.Count++] = offset;
+    offset = row.Next;
+  }
+  return offset;
 }
 
 // Marks the rows whose first candidate another row has too, and returns how many there
@@ -214,17 +287,20 @@ std::size_t MarkMeetingRows(EntryStore& store) {
   {
     std::vector<std::uint64_t> once(bits / 64, 0);
     std::size_t hits = 0;
+    HashedRows block;
     for (RowOffset offset = 0; offset < end;) {
-      EntryRow row = RowNamesAt(store, offset);
-      std::size_t bit = KeyHashOf(row, hash_key) & (bits - 1);
-      std::uint64_t mask = std::uint64_t{1} << (bit % 64);
-      if ((once[bit / 64] & mask) != 0) {
-        twice[bit / 64] |= mask;
-        ++hits;
+      offset = HashNextRows(store, offset, hash_key, bits, once.data(), block);
+      for (std::size_t i = 0; i < block.Count; ++i) {
+        std::size_t bit = block.Hashes[i] & (bits - 1);
+        std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+        if ((once[bit / 64] & mask) != 0) {
+          twice[bit / 64] |= mask;
+          ++hits;
+        }
+        once[bit / 64] |= mask;
       }
-      once[bit / 64] |= mask;
-      offset = row.Next;
     }
+    if (hits == 0) return 0;
     // Where a quarter of the rows meet others in their bit (the keys do not place one
     // in sixteen so by chance), it is no use to tell which: every row goes through its
     // candidates in its turn, which gives each the same name.
@@ -236,13 +312,15 @@ std::size_t MarkMeetingRows(EntryStore& store) {
   }
   // The rows whose bit was taken twice: the hash's high half above the row's offset.
   std::vector<std::uint64_t> shared;
+  HashedRows block;
   for (RowOffset offset = 0; offset < end;) {
-    EntryRow row = RowNamesAt(store, offset);
-    std::uint64_t hash = KeyHashOf(row, hash_key);
-    std::size_t bit = hash & (bits - 1);
-    if ((twice[bit / 64] & (std::uint64_t{1} << (bit % 64))) != 0)
-      shared.push_back((hash >> 32 << 32) | offset);
-    offset = row.Next;
+    offset = HashNextRows(store, offset, hash_key, bits, twice.data(), block);
+    for (std::size_t i = 0; i < block.Count; ++i) {
+      std::uint64_t hash = block.Hashes[i];
+      std::size_t bit = hash & (bits - 1);
+      if ((twice[bit / 64] & (std::uint64_t{1} << (bit % 64))) != 0)
+        shared.push_back((hash >> 32 << 32) | block.Offsets[i]);
+    }
   }
   twice = {};
   std::sort(shared.begin(), shared.end());
