@@ -1,5 +1,6 @@
 #include "keyed_hash.h"
 
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <bit>
@@ -69,6 +70,16 @@ std::uint64_t KeyedHash(std::string_view bytes, const std::uint64_t key[2]) {
 }
 
 void NewHashKey(std::uint64_t key[2]) {
+  // One system call. std::random_device asks the processor what it has (CPUID) and
+  // draws with RDRAND: in a virtual machine, which may emulate both, some 100 us a key.
+  // It is kept for a system without getrandom, or before the kernel's pool is ready.
+  std::uint64_t drawn[2];
+  if (getrandom(drawn, sizeof drawn, GRND_NONBLOCK) ==
+      static_cast<ssize_t>(sizeof drawn)) {
+    key[0] = drawn[0];
+    key[1] = drawn[1];
+    return;
+  }
   try {
     std::random_device random;
     for (int i = 0; i < 2; ++i)
