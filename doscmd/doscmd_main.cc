@@ -63,15 +63,14 @@ int RunDir(std::string_view path) {
   return status;
 }
 
+// The interpreter has nothing left to do once the program runs, so the program takes
+// its place: what ends the program ends the interpreter, with the same status or signal.
 int RunProgram(std::string_view command) {
   std::vector<std::string> words = SplitWords(command);
   std::string program = FindProgram(words[0]);
-  int status = program.empty() ? -1 : StartProgram(program, words);
-  if (status < 0) {
-    WriteErrorLine("Bad command or file name");
-    return kCommandFailed;
-  }
-  return status;
+  if (!program.empty()) ExecProgram(program, words);
+  WriteErrorLine("Bad command or file name");
+  return kCommandFailed;
 }
 
 }  // namespace

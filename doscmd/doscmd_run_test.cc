@@ -1,9 +1,15 @@
 // The built interpreter, run as the announcer runs it.
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include "doscmd_test_util.h"
 #include "test_rows.h"
+
+extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX asks for it
 
 namespace {
 
@@ -187,6 +193,29 @@ TEST_F(DoscmdRunTest, StatusIsTheProgramsOwn) {
   MakeScript(bin_ + "/killed", "kill -TERM $$\n");
   EXPECT_EQ(Run("/C " + bin_ + "/seven").Status, 7);
   EXPECT_EQ(Run("/C " + bin_ + "/killed").Status, 128 + 15);
+}
+
+// The program takes the interpreter's place (the interpreter has nothing left to do):
+// it runs as the interpreter's own process, and a signal that ends it ends the
+// interpreter, so that its caller sees the signal itself.
+TEST_F(DoscmdRunTest, ProgramRunsInTheInterpretersPlace) {
+  MakeScript(bin_ + "/killed", "kill -TERM $$\n");
+  MakeScript(bin_ + "/pid", "echo $$ > '" + dir_ + "/PID'\n");
+  auto start = [](const std::string& tail, pid_t& pid) {
+    std::string program = DoscmdProgram();
+    std::string argument = tail;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+  };
+  pid_t pid = 0;
+  int status = 0;
+  ASSERT_EQ(start("/C " + bin_ + "/killed", pid), 0);
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  ASSERT_EQ(start("/C " + bin_ + "/pid", pid), 0);
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadFileBytes(dir_ + "/PID"), std::to_string(pid) + "\n");
 }
 
 TEST_F(DoscmdRunTest, TailWithoutSwitchRunsNothing) {

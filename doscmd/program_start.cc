@@ -1,12 +1,9 @@
 #include "program_start.h"
 
 #include <dirent.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
 #include "bounded_text.h"
@@ -91,22 +88,12 @@ std::string FindProgram(std::string_view word) {
   return "";
 }
 
-int StartProgram(const std::string& host_path, const std::vector<std::string>& argv) {
+void ExecProgram(const std::string& host_path, const std::vector<std::string>& argv) {
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, host_path.c_str(), nullptr, nullptr, args.data(), environ) != 0) {
-    return -1;
-  }
-  int status;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+  execve(host_path.c_str(), args.data(), environ);
 }
 
 }  // namespace doscmd

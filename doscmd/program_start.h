@@ -14,10 +14,10 @@ namespace doscmd {
 // file (links followed) that may be executed. Returns "" when there is none.
 std::string FindProgram(std::string_view word);
 
-// Starts the program at host_path with argv (argv[0] included) and the inherited
-// environment, descriptors and current directory, and waits for it. Returns its exit
-// status, 128 plus the signal number when a signal ended it, or -1 when it could not be
-// started.
-int StartProgram(const std::string& host_path, const std::vector<std::string>& argv);
+// Runs the program at host_path in place of this process (execve), with argv (argv[0]
+// included) and the inherited environment, descriptors, current directory and signal
+// dispositions: its exit status, or the signal that ends it, is then the process's own.
+// Returns only when it could not be started.
+void ExecProgram(const std::string& host_path, const std::vector<std::string>& argv);
 
 }  // namespace doscmd
