@@ -167,6 +167,9 @@ void SortRun(const char* data, std::uint64_t* keys, std::size_t count, std::size
   SortByChunks(data, keys, count, depth, scratch);
 }
 
+// Fewer rows than this are sorted without the first pass by groups.
+constexpr std::size_t kGroupsFrom = 16384;
+
 // The group of a name for the first pass of the sort: its first two bytes.
 std::size_t GroupOf(std::string_view name) {
   return (static_cast<std::size_t>(static_cast<unsigned char>(name[0])) << 8) |
@@ -283,6 +286,21 @@ void DropAges(EntryStore& store) {
 std::vector<RowOffset> RowsInNameOrder(const EntryStore& store) {
   const char* data = store.Rows.Data;
   RowOffset end = static_cast<RowOffset>(store.Rows.Size);
+  // A directory of fewer rows than there are groups is sorted by its chunks at once: the
+  // two tables of the groups (256 KiB each, written and read whole) would cost more than
+  // its sort (some 0.3 ms at 1 000 rows, most of it in page faults).
+  if (store.Count < kGroupsFrom) {
+    std::vector<std::uint64_t> keys;
+    keys.reserve(store.Count);
+    for (RowOffset offset = 0; offset < end; offset = RowNamesAt(store, offset).Next)
+      keys.push_back((Chunk(NameAt(data, offset), 0) << 32) | offset);
+    std::vector<std::uint64_t> scratch(keys.size() >= kRadixFrom ? keys.size() : 0);
+    SortByChunks(data, keys.data(), keys.size(), 0, scratch.data());
+    std::vector<RowOffset> order(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      order[i] = static_cast<RowOffset>(keys[i] & kOffsetBits);
+    return order;
+  }
   // First by the first two bytes, in two passes over the rows as they lie.
   std::vector<std::uint32_t> starts(65536 + 1, 0);
   for (RowOffset offset = 0; offset < end; offset = RowNamesAt(store, offset).Next)

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "test_rows.h"
+
 namespace doscmd {
 
 namespace {
@@ -89,8 +91,9 @@ TEST(EntryStoreTest, DropAgesLetsThemGoAndKeepsTheRows) {
 }
 
 // Names that share long prefixes, end inside each other's chunks, differ only in their
-// last byte or in bytes above 127: the order must be that of their bytes.
-std::vector<std::string> AwkwardNames() {
+// last byte or in bytes above 127: the order must be that of their bytes. count random
+// ones beside the fixed ones.
+std::vector<std::string> AwkwardNames(int count) {
   std::vector<std::string> names = {"a",
                                     "b",
                                     "ab",
@@ -108,7 +111,7 @@ std::vector<std::string> AwkwardNames() {
                                     "z",
                                     "upload"};
   std::mt19937 random(12345);
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < count; ++i) {
     std::string name = i % 3 == 0   ? "upload-from-the-same-uploader-"
                        : i % 3 == 1 ? "F0"
                                     : "";
@@ -122,8 +125,17 @@ std::vector<std::string> AwkwardNames() {
   return names;
 }
 
-TEST(EntryStoreTest, RowsInNameOrderAreInByteOrderOfTheirNames) {
-  std::vector<std::string> names = AwkwardNames();
+struct NameOrderCase {
+  std::string Label;
+  int RandomNames;
+};
+
+using test_rows::PrintTo;
+
+class NameOrderTest : public testing::TestWithParam<NameOrderCase> {};
+
+TEST_P(NameOrderTest, RowsInNameOrderAreInByteOrderOfTheirNames) {
+  std::vector<std::string> names = AwkwardNames(GetParam().RandomNames);
   EntryStore store;
   for (const std::string& name : names) AddEntry(store, name, false, 0, 0, 0, false, 0);
   std::vector<RowOffset> order = RowsInNameOrder(store);
@@ -133,6 +145,13 @@ TEST(EntryStoreTest, RowsInNameOrderAreInByteOrderOfTheirNames) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(listed, expected);
 }
+
+// A store of fewer than 16 384 rows is sorted by chunks at once, a larger one first by
+// the groups of the names' first two bytes.
+INSTANTIATE_TEST_SUITE_P(Sizes, NameOrderTest,
+                         testing::Values(NameOrderCase{"WithoutGroups", 3000},
+                                         NameOrderCase{"ByGroups", 40000}),
+                         test_rows::ByRowName());
 
 TEST(EntryStoreTest, AnEmptyStoreHasNoRows) {
   EntryStore store;
