@@ -93,6 +93,9 @@ void SnapshotFromListing() {
   }
 
   Check(CloseSynced(SnapshotOut));
+  // A later run's move of the previous snapshot aside reaches the disk with the new one,
+  // before anything is announced (one journal commit for both where there is one).
+  if (!PreviousPath.empty()) Check(SyncDirectoryOf(NewSnapshotPath()));
   Check(Close(Listing));
   Check(DeleteFile("PROCLAM.DIR"));
 }
@@ -112,7 +115,7 @@ void LoadPreviousSnapshot() {
   }
   Check(Close(PreviousSnapshot));
   if (PreviousPath != KeptSnapshotPath())
-    Check(RenameOwn(PreviousPath, KeptSnapshotPath()));
+    Check(RenameOwnUnsynced(PreviousPath, KeptSnapshotPath()));
 }
 
 void KeepNewSnapshot() {

@@ -280,7 +280,8 @@ int OwnFileError(const std::string& host_path) {
   return DosErrorForPath(host_errno, host_path.c_str());
 }
 
-// Has what was written to the directory that holds host_path reach the disk.
+}  // namespace
+
 int SyncDirectoryOf(const std::string& host_path) {
   std::size_t slash = host_path.find_last_of('/');
   std::string dir = slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
@@ -290,8 +291,6 @@ int SyncDirectoryOf(const std::string& host_path) {
   close(fd);
   return result;
 }
-
-}  // namespace
 
 int TestOwnFile(const std::string& host_path) {
   int fd = OpenExact(host_path, O_RDONLY | O_NONBLOCK);
@@ -341,13 +340,18 @@ int CloseSynced(TextFile& file) {
   return result;
 }
 
-int RenameOwn(const std::string& from, const std::string& to) {
+int RenameOwnUnsynced(const std::string& from, const std::string& to) {
   if (HoldsNul(from) || HoldsNul(to)) return kPathNotFound;
   // A read-only file is not moved, as it is not deleted.
   struct stat st;
   if (lstat(from.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ReadOnly(st))
     return kAccessDenied;
   if (rename(from.c_str(), to.c_str()) != 0) return DosErrorForPath(errno, from.c_str());
+  return kOk;
+}
+
+int RenameOwn(const std::string& from, const std::string& to) {
+  if (int e = RenameOwnUnsynced(from, to)) return e;
   return SyncDirectoryOf(to);
 }
 

@@ -92,6 +92,14 @@ int CloseSynced(TextFile& file);
 // reach the disk. Both lie in the same directory.
 int RenameOwn(const std::string& from, const std::string& to);
 
+// RenameOwn without the wait for the disk, for a caller that has the directory reach it
+// later (SyncDirectoryOf), together with what it writes there in between.
+int RenameOwnUnsynced(const std::string& from, const std::string& to);
+
+// Has what was written to the directory that holds host_path (its entries: creations,
+// renames, deletions) reach the disk.
+int SyncDirectoryOf(const std::string& host_path);
+
 // Deletes host_path; a missing file is no failure.
 int DeleteOwn(const std::string& host_path);
 
