@@ -164,6 +164,32 @@ void AppendEntryLine(std::string& out, std::string_view name, std::string_view e
   }
 }
 
+// The line of a row of the store, with its line end: columns 1-12 from its own name
+// where its short name is that, else as AppendEntryLine makes them.
+void AppendRowLine(std::string& out, const EntryRow& row, RowOffset offset,
+                   const GivenShortNames& given) {
+  if (row.Renamed || row.HasAliasHash) {
+    PackedShortName short_name = ShortNameOf(row, offset, given);
+    AppendEntryLine(out, short_name.Name.View(), short_name.Ext.View(),
+                    short_name.Aliased, row.IsDirectory, row.Size, row.Mtime, row.Name);
+    out += kLineEnd;
+    return;
+  }
+  LineColumns line;
+  PutOwnNameColumns(row, line.Chars);
+  line.Length = kNameColumns;
+  if (row.IsDirectory) {
+    PutBlanks(line, 4);
+    for (char c : std::string_view("<DIR>")) PutChar(line, c);
+  } else {
+    PutSize(line, row.Size);
+  }
+  PutDateTime(line, row.Mtime);
+  PutChar(line, '\r');
+  PutChar(line, '\n');
+  out.append(line.Chars, line.Length);
+}
+
 // The host path as the "Directory of" line names it: absolute where the current
 // directory can be found.
 std::string AbsolutePath(const std::string& host_path) {
@@ -272,10 +298,7 @@ long long AppendEntryLines(const EntryStore& store, const GivenShortNames& given
     if (i + kLookAhead < order.size())
       __builtin_prefetch(store.Rows.Data + order[i + kLookAhead]);
     EntryRow row = RowAt(store, order[i]);
-    PackedShortName short_name = ShortNameOf(row, order[i], given);
-    AppendEntryLine(out, short_name.Name.View(), short_name.Ext.View(),
-                    short_name.Aliased, row.IsDirectory, row.Size, row.Mtime, row.Name);
-    out += kLineEnd;
+    AppendRowLine(out, row, order[i], given);
     if (!row.IsDirectory) ++files;
     Spill(out, out_fd, as_utf8, false, write_error);
   }

@@ -197,13 +197,12 @@ constexpr std::array<std::uint64_t, 9> kNameBytesMasks = [] {
   return masks;
 }();
 
-// The key of an 8.3 name (row.Name, at most 12 ASCII bytes) as two words read from
-// memory: the name upper-cased, with a '.' added where it has none (then at most 9
-// bytes); returns the key's length. The name's bytes are read as two whole words (the
-// store lets kNameReadLength bytes be read from a name) and those past the name cleared:
-// a copy of the name's own length would be stored a byte at a time and read back as
-// words, which the processor cannot pass on from its store queue.
-std::size_t OwnKeyWords(std::string_view name, std::uint64_t words[2]) {
+// An 8.3 name (at most 12 ASCII bytes) upper-cased as two words read from memory, 0
+// after its end. The name's bytes are read as two whole words (the store lets
+// kNameReadLength bytes be read from a name) and those past the name cleared: a copy of
+// the name's own length would be stored a byte at a time and read back as words, which
+// the processor cannot pass on from its store queue.
+void UpperWords(std::string_view name, std::uint64_t words[2]) {
   constexpr std::uint64_t kEach = 0x0101010101010101ull;
   constexpr std::uint64_t kHigh = 0x8080808080808080ull;
   static_assert(kNameReadLength >= 2 * sizeof(std::uint64_t));
@@ -211,13 +210,24 @@ std::size_t OwnKeyWords(std::string_view name, std::uint64_t words[2]) {
   std::size_t length = name.size();
   words[0] &= kNameBytesMasks[std::min<std::size_t>(length, 8)];
   words[1] &= kNameBytesMasks[length > 8 ? length - 8 : 0];
-  bool dot = false;
   for (int i = 0; i < 2; ++i) {
     std::uint64_t& w = words[i];
     std::uint64_t from_a = (w + (0x80 - 'a') * kEach) & kHigh;
     std::uint64_t past_z = (w + (0x80 - 'z' - 1) * kEach) & kHigh;
     w ^= (from_a & ~past_z) >> 2;  // 0x80 >> 2 is the bit of the lower case
-    std::uint64_t dots = w ^ ('.' * kEach);
+  }
+}
+
+// The key of an 8.3 name as two words read from memory (UpperWords), with a '.' added
+// where it has none (then at most 9 bytes); returns the key's length.
+std::size_t OwnKeyWords(std::string_view name, std::uint64_t words[2]) {
+  constexpr std::uint64_t kEach = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  UpperWords(name, words);
+  std::size_t length = name.size();
+  bool dot = false;
+  for (int i = 0; i < 2; ++i) {
+    std::uint64_t dots = words[i] ^ ('.' * kEach);
     dot = dot || ((dots - kEach) & ~dots & kHigh) != 0;
   }
   if (!dot) {
@@ -613,6 +623,21 @@ GivenShortNames AssignStoreShortNames(EntryStore& store) {
   for (std::size_t i = 0; i < result.Rows.size(); ++i)
     result.Slots[RenamedSlot(result, result.Rows[i])] = static_cast<std::uint32_t>(i + 1);
   return result;
+}
+
+void PutOwnNameColumns(const EntryRow& row, char* columns) {
+  std::uint64_t words[2];
+  UpperWords(row.Name, words);
+  char upper[sizeof words];
+  std::memcpy(upper, words, sizeof words);
+  std::size_t length = row.Name.size();
+  std::size_t dot = 0;
+  while (dot < length && upper[dot] != '.') ++dot;
+  std::memset(columns, ' ', kNameColumns);
+  // IsDosName: at most 8 before the '.', at most 3 after it.
+  std::memcpy(columns, upper, std::min<std::size_t>(dot, 8));
+  if (dot < length)
+    std::memcpy(columns + 9, upper + dot + 1, std::min<std::size_t>(length - dot - 1, 3));
 }
 
 PackedShortName ShortNameOf(const EntryRow& row, RowOffset offset,

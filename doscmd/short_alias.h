@@ -87,6 +87,13 @@ struct GivenShortNames {
 // rows (8 bytes a row). Never fails.
 GivenShortNames AssignStoreShortNames(EntryStore& store);
 
+// The listing's columns 1-12 of a row whose short name is its own 8.3 name (no alias
+// hash, not renamed): the name upper-cased and blank-padded to 8, a blank, the extension
+// upper-cased and padded to 3; what ShortNameOf gives it, laid out. The row's name is
+// read as kNameReadLength bytes, as a store lets it.
+inline constexpr std::size_t kNameColumns = 12;
+void PutOwnNameColumns(const EntryRow& row, char* columns);
+
 // The short name of the row at offset, as the 8.3 pass gave it.
 PackedShortName ShortNameOf(const EntryRow& row, RowOffset offset,
                             const GivenShortNames& given);
