@@ -1,6 +1,7 @@
 #include "entry_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -85,27 +86,66 @@ std::string_view NameAt(const char* data, RowOffset offset) {
   return {data + offset + 1, static_cast<unsigned char>(data[offset])};
 }
 
-// The name's bytes from depth on, four of them, the first in the highest bits (0 after
-// the end).
-std::uint64_t Chunk(std::string_view name, std::size_t depth) {
-  std::uint64_t chunk = 0;
-  for (std::size_t i = depth; i < depth + 4; ++i)
-    chunk = (chunk << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
-  return chunk;
+// How the sort keys of a group of rows are made: bytes of the names (from some depth on,
+// 0 after the end, the first in the highest bits) above the key's place in the group,
+// which finds its row in offsets. The fewer the rows, the fewer bits their places take
+// and the more bytes of the names a key holds.
+struct GroupKeys {
+  const char* Data = nullptr;
+  const RowOffset* Offsets = nullptr;
+  std::size_t Bytes = 4;
+  unsigned PlaceBits = 32;
+};
+
+GroupKeys GroupKeysOf(const char* data, const RowOffset* offsets, std::size_t count) {
+  unsigned place_bits = static_cast<unsigned>(std::bit_width(count - 1));
+  std::size_t bytes = (64 - place_bits) / 8;
+  return {data, offsets, bytes, static_cast<unsigned>(64 - 8 * bytes)};
 }
 
-constexpr std::uint64_t kOffsetBits = 0xFFFFFFFFu;
+std::string_view NameOfKey(const GroupKeys& group, std::uint64_t key) {
+  return NameAt(group.Data,
+                group.Offsets[key & ((std::uint64_t{1} << group.PlaceBits) - 1)]);
+}
+
+// group.Bytes bytes of name from depth on, the first in the highest bits (0 after the
+// end).
+std::uint64_t Chunk(const GroupKeys& group, std::string_view name, std::size_t depth) {
+  std::size_t left = name.size() > depth ? name.size() - depth : 0;
+  std::uint64_t word = 0;
+  if (depth + 8 <= kNameReadLength) {
+    // One word read whole (the store lets kNameReadLength bytes be read from a name),
+    // in the order of its bytes, the bytes past the name cleared.
+    std::memcpy(&word, name.data() + depth, 8);
+    if constexpr (std::endian::native == std::endian::little)
+      word = __builtin_bswap64(word);
+    if (left < 8) word = left == 0 ? 0 : word & ~(~std::uint64_t{0} >> (8 * left));
+  } else {
+    for (std::size_t i = 0; i < 8; ++i) {
+      unsigned char c = i < left ? static_cast<unsigned char>(name[depth + i]) : 0u;
+      word |= std::uint64_t{c} << (56 - 8 * i);
+    }
+  }
+  return word >> (64 - 8 * group.Bytes);
+}
+
+std::uint64_t KeyOf(const GroupKeys& group, std::string_view name, std::size_t depth,
+                    std::uint64_t place) {
+  return (Chunk(group, name, depth) << group.PlaceBits) | place;
+}
+
 constexpr std::size_t kLookAhead = 8;
 
 constexpr std::size_t kRadixFrom = 64;
 
-// keys by their high 32 bits, a byte at a time from the lowest (stable, so that each
-// pass keeps the order of the one before); scratch holds as many keys. A byte that all
-// keys share takes no pass.
-void RadixSort(std::uint64_t* keys, std::size_t count, std::uint64_t* scratch) {
+// keys by their bits from the lowest byte above shift up, a byte at a time from the
+// lowest (stable, so that each pass keeps the order of the one before); scratch holds as
+// many keys. A byte that all keys share takes no pass.
+void RadixSort(std::uint64_t* keys, std::size_t count, std::uint64_t* scratch,
+               unsigned shift) {
   std::uint64_t* from = keys;
   std::uint64_t* to = scratch;
-  for (unsigned shift = 32; shift < 64; shift += 8) {
+  for (; shift < 64; shift += 8) {
     std::size_t counts[256] = {};
     for (std::size_t i = 0; i < count; ++i) ++counts[(from[i] >> shift) & 0xFF];
     if (counts[(from[0] >> shift) & 0xFF] == count) continue;
@@ -122,53 +162,68 @@ void RadixSort(std::uint64_t* keys, std::size_t count, std::uint64_t* scratch) {
   if (from != keys) std::copy(from, from + count, keys);
 }
 
-void SortRun(const char* data, std::uint64_t* keys, std::size_t count, std::size_t depth,
-             std::uint64_t* scratch);
+void SortRun(const GroupKeys& group, std::uint64_t* keys, std::size_t count,
+             std::size_t depth, std::uint64_t* scratch);
 
-// keys (a chunk of the names from depth on above the row offset) in name order: by the
-// chunk, then runs of equal chunks by what follows.
-void SortByChunks(const char* data, std::uint64_t* keys, std::size_t count,
+// keys (the names' bytes from depth on above their places) in name order: by those
+// bytes, then runs of equal ones by what follows.
+void SortByChunks(const GroupKeys& group, std::uint64_t* keys, std::size_t count,
                   std::size_t depth, std::uint64_t* scratch) {
   if (count >= kRadixFrom) {
-    RadixSort(keys, count, scratch);
+    RadixSort(keys, count, scratch, group.PlaceBits);
   } else {
     std::sort(keys, keys + count);
   }
   for (std::size_t run = 0; run < count;) {
     std::size_t end = run + 1;
-    std::uint64_t chunk = keys[run] >> 32;
-    while (end < count && keys[end] >> 32 == chunk) ++end;
+    std::uint64_t chunk = keys[run] >> group.PlaceBits;
+    while (end < count && keys[end] >> group.PlaceBits == chunk) ++end;
     // A chunk that ends in 0 holds the end of the names: they are equal (a host name
     // holds no 0 byte), and their order does not matter.
     if (end - run > 1 && (chunk & 0xFF) != 0)
-      SortRun(data, keys + run, end - run, depth + 4, scratch);
+      SortRun(group, keys + run, end - run, depth + group.Bytes, scratch);
     run = end;
   }
 }
 
 // keys of names that are equal before depth, in name order: the bytes they all share
 // after depth are skipped, so that a long common prefix costs one pass.
-void SortRun(const char* data, std::uint64_t* keys, std::size_t count, std::size_t depth,
-             std::uint64_t* scratch) {
-  std::string_view first = NameAt(data, static_cast<RowOffset>(keys[0] & kOffsetBits));
+void SortRun(const GroupKeys& group, std::uint64_t* keys, std::size_t count,
+             std::size_t depth, std::uint64_t* scratch) {
+  std::string_view first = NameOfKey(group, keys[0]);
   std::size_t common = first.size() > depth ? first.size() - depth : 0;
   for (std::size_t i = 1; i < count && common > 0; ++i) {
-    std::string_view name = NameAt(data, static_cast<RowOffset>(keys[i] & kOffsetBits));
+    std::string_view name = NameOfKey(group, keys[i]);
     std::size_t limit = std::min(common, name.size() > depth ? name.size() - depth : 0);
     std::size_t same = 0;
     while (same < limit && name[depth + same] == first[depth + same]) ++same;
     common = same;
   }
   depth += common;
-  for (std::size_t i = 0; i < count; ++i) {
-    RowOffset offset = static_cast<RowOffset>(keys[i] & kOffsetBits);
-    keys[i] = (Chunk(NameAt(data, offset), depth) << 32) | offset;
-  }
-  SortByChunks(data, keys, count, depth, scratch);
+  std::uint64_t places = (std::uint64_t{1} << group.PlaceBits) - 1;
+  for (std::size_t i = 0; i < count; ++i)
+    keys[i] = KeyOf(group, NameOfKey(group, keys[i]), depth, keys[i] & places);
+  SortByChunks(group, keys, count, depth, scratch);
 }
 
 // Fewer rows than this are sorted without the first pass by groups.
 constexpr std::size_t kGroupsFrom = 16384;
+
+// The rows at offsets (count of them, whose names are equal before depth) in name order;
+// keys and scratch hold count keys.
+void SortGroup(const char* data, RowOffset* offsets, std::size_t count, std::size_t depth,
+               std::uint64_t* keys, std::uint64_t* scratch) {
+  if (count < 2) return;
+  GroupKeys group = GroupKeysOf(data, offsets, count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kLookAhead < count) __builtin_prefetch(data + offsets[i + kLookAhead]);
+    keys[i] = KeyOf(group, NameAt(data, offsets[i]), depth, i);
+  }
+  SortByChunks(group, keys, count, depth, scratch);
+  std::uint64_t places = (std::uint64_t{1} << group.PlaceBits) - 1;
+  for (std::size_t i = 0; i < count; ++i) keys[i] = offsets[keys[i] & places];
+  for (std::size_t i = 0; i < count; ++i) offsets[i] = static_cast<RowOffset>(keys[i]);
+}
 
 // The group of a name for the first pass of the sort: its first two bytes.
 std::size_t GroupOf(std::string_view name) {
@@ -290,15 +345,13 @@ std::vector<RowOffset> RowsInNameOrder(const EntryStore& store) {
   // two tables of the groups (256 KiB each, written and read whole) would cost more than
   // its sort (some 0.3 ms at 1 000 rows, most of it in page faults).
   if (store.Count < kGroupsFrom) {
-    std::vector<std::uint64_t> keys;
-    keys.reserve(store.Count);
+    std::vector<RowOffset> order;
+    order.reserve(store.Count);
     for (RowOffset offset = 0; offset < end; offset = RowNamesAt(store, offset).Next)
-      keys.push_back((Chunk(NameAt(data, offset), 0) << 32) | offset);
-    std::vector<std::uint64_t> scratch(keys.size() >= kRadixFrom ? keys.size() : 0);
-    SortByChunks(data, keys.data(), keys.size(), 0, scratch.data());
-    std::vector<RowOffset> order(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i)
-      order[i] = static_cast<RowOffset>(keys[i] & kOffsetBits);
+      order.push_back(offset);
+    std::vector<std::uint64_t> keys(order.size());
+    std::vector<std::uint64_t> scratch(order.size() >= kRadixFrom ? order.size() : 0);
+    SortGroup(data, order.data(), order.size(), 0, keys.data(), scratch.data());
     return order;
   }
   // First by the first two bytes, in two passes over the rows as they lie.
@@ -322,15 +375,7 @@ std::vector<RowOffset> RowsInNameOrder(const EntryStore& store) {
   for (std::size_t g = 0; g < 65536; ++g) {
     std::size_t first = starts[g], count = starts[g + 1] - starts[g];
     if (count < 2 || (g & 0xFF) == 0) continue;  // one name, or names of one byte
-    for (std::size_t i = 0; i < count; ++i) {
-      if (i + kLookAhead < count)
-        __builtin_prefetch(data + order[first + i + kLookAhead]);
-      RowOffset offset = order[first + i];
-      keys[i] = (Chunk(NameAt(data, offset), 2) << 32) | offset;
-    }
-    SortByChunks(data, keys.data(), count, 2, scratch.data());
-    for (std::size_t i = 0; i < count; ++i)
-      order[first + i] = static_cast<RowOffset>(keys[i] & kOffsetBits);
+    SortGroup(data, order.data() + first, count, 2, keys.data(), scratch.data());
   }
   return order;
 }
