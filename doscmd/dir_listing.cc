@@ -71,9 +71,35 @@ void PutTwoDigits(LineColumns& line, int value) {
   PutChar(line, static_cast<char>('0' + value % 10));
 }
 
+// "00" to "99".
+constexpr std::array<char, 200> kTwoDigits = [] {
+  std::array<char, 200> digits{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    digits[2 * i] = static_cast<char>('0' + i / 10);
+    digits[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return digits;
+}();
+
 void PutSize(LineColumns& line, long long size) {
   if (size >= 0 && size <= kLargestDecimalSize) {
-    PutNumber(line, static_cast<unsigned long long>(size), 9);
+    // Right-aligned in 9 columns: blanks, then the digits from the right, two at a time.
+    char* field = line.Chars + line.Length;
+    std::memset(field, ' ', 9);
+    char* at = field + 9;
+    auto value = static_cast<std::uint32_t>(size);
+    while (value >= 100) {
+      at -= 2;
+      std::memcpy(at, kTwoDigits.data() + 2 * (value % 100), 2);
+      value /= 100;
+    }
+    if (value >= 10) {
+      at -= 2;
+      std::memcpy(at, kTwoDigits.data() + 2 * value, 2);
+    } else {
+      *--at = static_cast<char>('0' + value);
+    }
+    line.Length += 9;
     return;
   }
   unsigned long long rest = static_cast<unsigned long long>(size);
