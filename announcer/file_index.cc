@@ -1,5 +1,7 @@
 #include "file_index.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <deque>
@@ -44,6 +46,7 @@ std::deque<FileEntry> OtherRows;
 // code without a place.
 std::vector<std::uint32_t> DateCodes;
 std::vector<std::unique_ptr<std::uint16_t[]>> DatePages;
+std::uint32_t LastDatePlace = 0;  // the place of the date given last, plus 1; 0 for none
 
 // The index: FileIndex holds one slot per Name, 0 when empty, else the first row with
 // that Name in its low RowBits bits and, above them, the top bits of the Name's hash.
@@ -102,6 +105,11 @@ bool DateCode(std::string_view date, std::uint32_t& code) {
 // The place of a date's code, given one when it has none yet; false when every place
 // is taken.
 bool DatePlaceOf(std::uint32_t code, std::uint32_t& place) {
+  // Files come in runs of one date: the date of the row before is tried first.
+  if (LastDatePlace != 0 && DateCodes[LastDatePlace - 1] == code) {
+    place = LastDatePlace - 1;
+    return true;
+  }
   if (DatePages.empty()) DatePages.resize((kDateCodes + kDatePage - 1) / kDatePage);
   std::unique_ptr<std::uint16_t[]>& page = DatePages[code / kDatePage];
   if (!page) page = std::make_unique<std::uint16_t[]>(kDatePage);
@@ -112,12 +120,18 @@ bool DatePlaceOf(std::uint32_t code, std::uint32_t& place) {
     entry = static_cast<std::uint16_t>(DateCodes.size());
   }
   place = entry - 1u;
+  LastDatePlace = entry;
   return true;
 }
 
 bool IsPacked(const PackedRow& row) { return row.Bytes[0] != 0; }
 
 std::uint64_t PackedFields(const PackedRow& row) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t word;  // Bytes[8..15], the fields in its top five bytes
+    std::memcpy(&word, row.Bytes + 8, sizeof word);
+    return word >> 24;
+  }
   std::uint64_t value = 0;
   for (int i = 15; i >= 11; --i) value = (value << 8) | row.Bytes[i];
   return value;
@@ -145,8 +159,16 @@ bool Pack(std::string_view name, std::string_view size, std::string_view date,
       !SizeNumber(size, number) || !DateCode(date, code) || !DatePlaceOf(code, place))
     return false;
   std::memcpy(row.Bytes, name.data(), 8);
-  std::memcpy(row.Bytes + 8, name.data() + 9, 3);
   std::uint64_t value = (static_cast<std::uint64_t>(place) << kSizeBits) | number;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Bytes[8..15] in one store: the extension below the fields.
+    std::uint64_t word = value << 24 | static_cast<unsigned char>(name[11]) << 16 |
+                         static_cast<unsigned char>(name[10]) << 8 |
+                         static_cast<unsigned char>(name[9]);
+    std::memcpy(row.Bytes + 8, &word, sizeof word);
+    return true;
+  }
+  std::memcpy(row.Bytes + 8, name.data() + 9, 3);
   for (int i = 11; i <= 15; ++i, value >>= 8)
     row.Bytes[i] = static_cast<unsigned char>(value & 0xFF);
   return true;
@@ -193,6 +215,12 @@ std::uint64_t NameHash(std::string_view name) {
 std::size_t HomeSlot(std::uint64_t hash) {
   return static_cast<std::size_t>(((hash & 0xFFFFFFFFu) * FileIndex.size()) >> 32);
 }
+
+// The line that QueueFirstFileEntry holds back (its columns 1 to 31, all that a row
+// keeps) with its Name's hash, added before anything else is done with the table.
+bool AnyQueued = false;
+BoundedText<31> QueuedLine;
+std::uint64_t QueuedHash = 0;
 
 // The hash bits that a slot keeps above its row number.
 std::uint32_t SlotTag(std::uint64_t hash) {
@@ -245,7 +273,12 @@ void AppendRow(std::string_view line, bool first) {
   std::string_view name = ColumnSlice(line, 1, 12);
   std::string_view size = ColumnSlice(line, 13, 21);
   std::string_view date = ColumnSlice(line, 22, 31);
-  PackedRow row{};
+  std::size_t i = static_cast<std::size_t>(Rows);
+  if (i % kBlockRows == 0)
+    FileTable.push_back(std::make_unique_for_overwrite<PackedRow[]>(kBlockRows));
+  // Made in its place: a row put together elsewhere byte by byte and then copied in
+  // whole is read back before its bytes have all been stored.
+  PackedRow& row = FileTable.back()[i % kBlockRows];
   if (!Pack(name, size, date, row)) {
     FileEntry entry;
     StoreText(entry.Name, name);
@@ -253,28 +286,35 @@ void AppendRow(std::string_view line, bool first) {
     StoreText(entry.Date, date);
     std::uint32_t number = static_cast<std::uint32_t>(OtherRows.size());
     OtherRows.push_back(entry);
+    row = PackedRow{};
     std::memcpy(row.Bytes + 1, &number, sizeof number);
   }
-  std::size_t i = static_cast<std::size_t>(Rows);
-  if (i % kBlockRows == 0)
-    FileTable.push_back(std::make_unique_for_overwrite<PackedRow[]>(kBlockRows));
-  FileTable.back()[i % kBlockRows] = row;
   FirstOfName.push_back(first);
   ++Rows;
 }
 
-// Adds the line as the next row; unless only_first is false, only when no row has its
-// Name yet. Whether it was added.
-bool Add(std::string_view line, bool only_first) {
+// Adds the line, whose Name has hash, as the next row; unless only_first is false, only
+// when no row has its Name yet. Whether it was added.
+bool AddHashed(std::string_view line, bool only_first, std::uint64_t hash) {
   MakeRoom();
   std::string_view name = ColumnSlice(line, 1, 12);
-  std::uint64_t hash = NameHash(name);
   std::size_t slot = SlotOf(name, hash);
   bool first = FileIndex[slot] == 0;
   if (!first && only_first) return false;
   AppendRow(line, first);
   if (first) FileIndex[slot] = SlotTag(hash) | static_cast<std::uint32_t>(Rows);
   return true;
+}
+
+bool Add(std::string_view line, bool only_first) {
+  return AddHashed(line, only_first, NameHash(ColumnSlice(line, 1, 12)));
+}
+
+// The queued line, if there is one, added now.
+void AddQueued() {
+  if (!AnyQueued) return;
+  AnyQueued = false;
+  AddHashed(QueuedLine.View(), true, QueuedHash);
 }
 
 }  // namespace
@@ -292,11 +332,13 @@ void ClearFileTable(const std::uint64_t (&seed)[2]) {
   OtherRows.clear();
   DateCodes.clear();
   DatePages.clear();
+  LastDatePlace = 0;
   FileIndex.clear();
   RowBits = 0;
   RowMask = 0;
   LastFoundRow = 0;
   AnyNameHashed = false;
+  AnyQueued = false;
   Seed[0] = seed[0];
   Seed[1] = seed[1];
 }
@@ -307,6 +349,7 @@ void FileIndexSeed(std::uint64_t (&seed)[2]) {
 }
 
 void ExpectFileEntries(std::int64_t rows) {
+  AddQueued();
   if (rows <= 0 || Rows != 0) return;
   // A guess from a file's length is trusted up to some four million rows (20 MiB of
   // slots): a longer file of short lines must not take the memory of its length.
@@ -315,13 +358,35 @@ void ExpectFileEntries(std::int64_t rows) {
   if (slots > FileIndex.size()) Rebuild(slots);
 }
 
-void AddFileEntry(std::string_view line) { Add(line, false); }
+void AddFileEntry(std::string_view line) {
+  AddQueued();
+  Add(line, false);
+}
 
-bool AddFirstFileEntry(std::string_view line) { return Add(line, true); }
+bool AddFirstFileEntry(std::string_view line) {
+  AddQueued();
+  return Add(line, true);
+}
 
-std::int32_t EntryCount() { return Rows; }
+void QueueFirstFileEntry(std::string_view line) {
+  // The new line's slot is sent for before the held one is added.
+  std::uint64_t hash = NameHash(ColumnSlice(line, 1, 12));
+  if (!FileIndex.empty()) __builtin_prefetch(&FileIndex[HomeSlot(hash)]);
+  AddQueued();
+  std::size_t kept = std::min(line.size(), sizeof QueuedLine.Chars);
+  if (kept > 0) std::memcpy(QueuedLine.Chars, line.data(), kept);
+  QueuedLine.Length = static_cast<std::uint8_t>(kept);
+  QueuedHash = hash;
+  AnyQueued = true;
+}
+
+std::int32_t EntryCount() {
+  AddQueued();
+  return Rows;
+}
 
 FileEntry FileRow(std::int32_t row) {
+  AddQueued();
   const PackedRow& packed = Row(row);
   if (!IsPacked(packed)) return OtherRow(packed);
   FileEntry entry;
@@ -344,6 +409,7 @@ FileEntry FileRow(std::int32_t row) {
 }
 
 bool DateIs(std::int32_t row, std::string_view date) {
+  AddQueued();
   const PackedRow& packed = Row(row);
   if (!IsPacked(packed)) return TextEqual(OtherRow(packed).Date.View(), date);
   std::uint32_t code = 0;
@@ -351,15 +417,20 @@ bool DateIs(std::int32_t row, std::string_view date) {
 }
 
 bool SizeIs(std::int32_t row, std::string_view size) {
+  AddQueued();
   const PackedRow& packed = Row(row);
   if (!IsPacked(packed)) return TextEqual(OtherRow(packed).Size.View(), size);
   std::uint32_t number = 0;
   return SizeNumber(size, number) && number == PackedSize(packed);
 }
 
-std::size_t HeldRows() { return static_cast<std::size_t>(Rows); }
+std::size_t HeldRows() {
+  AddQueued();
+  return static_cast<std::size_t>(Rows);
+}
 
 std::int32_t IndexedRow(std::string_view name) {
+  AddQueued();
   if (LastFoundRow > 0 && LastFoundRow < Rows &&
       FirstOfName[static_cast<std::size_t>(LastFoundRow)] &&
       NameIs(Row(LastFoundRow + 1), name))

@@ -41,6 +41,12 @@ void AddFileEntry(std::string_view line);
 // The same, only when no row has the line's Name yet; whether the row was added.
 bool AddFirstFileEntry(std::string_view line);
 
+// AddFirstFileEntry of line, one line later, for a load: the line is held back and its
+// Name hashed and the part of the index that adding it reads sent for, so that the
+// memory works while the line before is added and the next one read. It is added at
+// the next call of any function here (ClearFileTable drops it).
+void QueueFirstFileEntry(std::string_view line);
+
 // The number of rows, and row (1 to EntryCount()).
 std::int32_t EntryCount();
 FileEntry FileRow(std::int32_t row);

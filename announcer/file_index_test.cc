@@ -163,6 +163,55 @@ TEST_P(IndexAgainstSearch, ListingLinesFindTheirFirstRow) {
   }
 }
 
+// A load through QueueFirstFileEntry, each line added one line later, makes the table
+// that AddFirstFileEntry makes: the same rows (a Name already held adds none, a line of
+// another form is kept as well) and the same look-ups, the last queued line included,
+// also when the index grows past what was expected.
+TEST_P(IndexAgainstSearch, QueuedLoadMakesTheSameTable) {
+  const IndexCase& c = GetParam();
+  std::vector<std::string> lines;
+  for (int i = 0; i < c.Rows; ++i) {
+    lines.push_back(ListingLine(i, c.Repeat));
+    if (i % 97 == 5) lines.push_back(Line(i, c.Repeat));
+  }
+  ClearFileTable();
+  ExpectFileEntries(c.Rows / 3);
+  for (const std::string& line : lines) AddFirstFileEntry(line);
+  std::vector<FileEntry> direct;
+  for (std::int32_t row = 1; row <= EntryCount(); ++row) direct.push_back(FileRow(row));
+  ClearFileTable();
+  ExpectFileEntries(c.Rows / 3);
+  for (const std::string& line : lines) QueueFirstFileEntry(line);
+  ASSERT_EQ(static_cast<std::size_t>(EntryCount()), direct.size());
+  for (std::int32_t row = 1; row <= EntryCount(); ++row) {
+    FileEntry entry = FileRow(row);
+    ASSERT_EQ(entry.Name.View(), direct[static_cast<std::size_t>(row - 1)].Name.View());
+    ASSERT_EQ(entry.Size.View(), direct[static_cast<std::size_t>(row - 1)].Size.View());
+    ASSERT_EQ(entry.Date.View(), direct[static_cast<std::size_t>(row - 1)].Date.View());
+  }
+  FirstRows first = SearchFromRowOne();
+  for (int i = 0; i < c.Rows + 50; ++i) {
+    std::string name = ListingLine(i, c.Rows + 50).substr(0, 12);
+    ASSERT_EQ(IndexedRow(name), FirstRow(first, name)) << name;
+  }
+}
+
+TEST(FileIndex, AQueuedLineIsThereForTheNextQuestion) {
+  ClearFileTable();
+  QueueFirstFileEntry("ALPHA    ZIP    12345   3-05-91  10:15a");
+  EXPECT_EQ(IndexedRow("ALPHA    ZIP"), 1);
+  QueueFirstFileEntry("BETA     ZIP        7  12-31-26   4:02p");
+  EXPECT_TRUE(SizeIs(2, "        7"));
+  QueueFirstFileEntry("GAMMA    ZIP        8  12-31-26   4:02p");
+  EXPECT_TRUE(DateIs(3, "  12-31-26"));
+  QueueFirstFileEntry("DELTA    ZIP        9  12-31-26   4:02p");
+  EXPECT_EQ(EntryCount(), 4);
+  QueueFirstFileEntry("EPSILON  ZIP        9  12-31-26   4:02p");
+  ClearFileTable();
+  EXPECT_EQ(EntryCount(), 0);
+  EXPECT_EQ(IndexedRow("EPSILON  ZIP"), 0);
+}
+
 // Every row gives back its columns, whether the table packs it or not, and its Date
 // and Size compare as the texts do.
 TEST(FileIndex, RowsKeepTheirColumns) {

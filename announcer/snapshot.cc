@@ -111,7 +111,7 @@ void LoadPreviousSnapshot() {
     Check(AtEnd(PreviousSnapshot, end));
     if (end) break;
     Check(ReadLine(PreviousSnapshot, line));
-    AddFirstFileEntry(line.View());
+    QueueFirstFileEntry(line.View());
   }
   Check(Close(PreviousSnapshot));
   if (PreviousPath != KeptSnapshotPath())

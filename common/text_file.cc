@@ -184,6 +184,21 @@ int ConsumeLine(TextFile& file, char* out, std::size_t max, std::size_t& kept) {
 }  // namespace
 
 int ReadLine(TextFile& file, BoundedText<80>& line) {
+  // A line that fits, with its CR and the byte after it, in what is buffered before the
+  // fill's Ctrl-Z: its characters at once, and its LF.
+  constexpr std::size_t kMost = sizeof line.Chars;
+  if (!file.Ended && file.Pos < file.TextEnd && file.TextEnd - file.Pos > kMost + 1) {
+    const char* start = file.Buffer + file.Pos;
+    const void* cr = std::memchr(start, '\r', kMost + 1);
+    if (cr != nullptr) {
+      std::size_t length = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+      std::memcpy(line.Chars, start, kMost);
+      line.Length = static_cast<std::uint8_t>(length);
+      file.Pos += length + 1;
+      if (file.Buffer[file.Pos] == '\n') ++file.Pos;
+      return kOk;
+    }
+  }
   std::size_t kept;
   int e = ConsumeLine(file, line.Chars, sizeof line.Chars, kept);
   line.Length = static_cast<std::uint8_t>(kept);

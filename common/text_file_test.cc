@@ -110,6 +110,23 @@ std::vector<std::string> LinesByTheRules(std::string_view bytes) {
   return lines;
 }
 
+// Lines with more text buffered behind them are taken at once: a line of 79, 80 or 81
+// characters, empty lines, a CR without its LF and a LF before the CR read as the rules
+// say, before a longer rest as before a short one.
+TEST_F(TextFileTest, LinesWithTextBehindThemFollowTheRules) {
+  std::string rest;
+  for (int i = 0; i < 3; ++i)
+    rest += std::string(90, static_cast<char>('p' + i)) + "\r\n";
+  for (std::string line :
+       {std::string(79, 'y') + "\r\n", std::string(80, 'y') + "\r\n",
+        std::string(81, 'y') + "\r\n", std::string("\r\n\r\n"), std::string("A\r\r\n"),
+        std::string("A\rB\r\n"), std::string("A\n\r\n"), std::string("\r")}) {
+    for (const std::string& bytes : {line + rest, line + "x\r\n", line}) {
+      EXPECT_EQ(ReadAllLines(bytes), LinesByTheRules(bytes)) << bytes.size() << " bytes";
+    }
+  }
+}
+
 // Each fill of the read buffer is searched for Ctrl-Z once: one in a later fill, at
 // either side of a fill's edge, between a CR and its LF or in a line ends the text there.
 TEST_F(TextFileTest, CtrlZAroundAFillsEdgeEndsTheText) {

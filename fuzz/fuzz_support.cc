@@ -41,6 +41,7 @@ void OpenBytes(TextFile& file, std::string_view bytes) {
   file.Ended = false;
   file.Pos = 0;
   file.Fill = 0;
+  file.TextEnd = 0;
 }
 
 std::string_view TextContent(std::string_view bytes) {
