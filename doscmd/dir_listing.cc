@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -260,31 +261,44 @@ EntryAge EntryAgeOf(const struct statx& stx) {
 constexpr unsigned kStatxWanted =
     STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME;
 
-// Every entry that is not hidden and is (or links to) a regular file or a directory,
-// one statx each (two for a symbolic link), into store. read_error is the errno of a
-// directory read that failed part-way (readdir's nullptr alone does not tell the end
-// from a failure), else 0.
-void ReadEntries(DIR* dir, EntryStore& store, int& read_error) {
-  int fd = dirfd(dir);
+// The entry of the directory fd named name, when it is not hidden and is (or links to) a
+// regular file or a directory: one statx (two for a symbolic link) into store.
+void AddEntryNamed(int fd, const char* name, EntryStore& store) {
+  if (name[0] == '.') return;
+  struct statx stx;
+  if (statx(fd, name, AT_SYMLINK_NOFOLLOW, kStatxWanted, &stx) != 0) return;
+  EntryAge age = EntryAgeOf(stx);
+  if (S_ISLNK(stx.stx_mode) && statx(fd, name, 0, kStatxWanted, &stx) != 0)
+    return;  // a dangling link, or gone
+  if (!S_ISREG(stx.stx_mode) && !S_ISDIR(stx.stx_mode)) return;
+  std::string_view view(name);
+  bool own = IsDosName(view);
+  AddEntry(store, view, S_ISDIR(stx.stx_mode), static_cast<long long>(stx.stx_size),
+           static_cast<std::time_t>(stx.stx_mtime.tv_sec), age, !own,
+           own ? 0 : NameHash(view, 0));
+}
+
+// What a read of a directory's entries takes at once: twice readdir's 32 KiB, half the
+// calls.
+constexpr std::size_t kEntryReadBytes = 65536;
+
+// Every entry of the directory fd into store (AddEntryNamed), read with getdents64 in
+// large batches. read_error is the errno of a directory read that failed part-way, else
+// 0.
+void ReadEntries(int fd, EntryStore& store, int& read_error) {
+  std::unique_ptr<char[]> buffer(new char[kEntryReadBytes]);
   for (;;) {
-    errno = 0;
-    dirent* e = readdir(dir);
-    if (e == nullptr) {
+    ssize_t n = getdents64(fd, buffer.get(), kEntryReadBytes);
+    if (n < 0) {
       read_error = errno;
-      break;
+      return;
     }
-    if (e->d_name[0] == '.') continue;
-    struct statx stx;
-    if (statx(fd, e->d_name, AT_SYMLINK_NOFOLLOW, kStatxWanted, &stx) != 0) continue;
-    EntryAge age = EntryAgeOf(stx);
-    if (S_ISLNK(stx.stx_mode) && statx(fd, e->d_name, 0, kStatxWanted, &stx) != 0)
-      continue;  // a dangling link, or gone
-    if (!S_ISREG(stx.stx_mode) && !S_ISDIR(stx.stx_mode)) continue;
-    std::string_view name(e->d_name);
-    bool own = IsDosName(name);
-    AddEntry(store, name, S_ISDIR(stx.stx_mode), static_cast<long long>(stx.stx_size),
-             static_cast<std::time_t>(stx.stx_mtime.tv_sec), age, !own,
-             own ? 0 : NameHash(name, 0));
+    if (n == 0) return;
+    for (ssize_t pos = 0; pos < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buffer.get() + pos);
+      pos += e->d_reclen;
+      AddEntryNamed(fd, e->d_name, store);
+    }
   }
 }
 
@@ -355,9 +369,7 @@ int List(std::string_view dos_path, std::string& out, int out_fd, bool as_utf8,
   AppendHeader(AbsolutePath(host_path), out);
 
   int fd = open(host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
-  if (dir == nullptr) {
-    if (fd >= 0) close(fd);
+  if (fd < 0) {
     out += "File not found";
     out += kLineEnd;
     Spill(out, out_fd, as_utf8, true, write_error);
@@ -365,7 +377,7 @@ int List(std::string_view dos_path, std::string& out, int out_fd, bool as_utf8,
   }
   EntryStore store;
   int read_error = 0;
-  ReadEntries(dir, store, read_error);
+  ReadEntries(fd, store, read_error);
   GivenShortNames given = AssignStoreShortNames(store);
 
   if (out_fd < 0) out.reserve(out.size() + 64 * (store.Count + 4));
@@ -373,7 +385,7 @@ int List(std::string_view dos_path, std::string& out, int out_fd, bool as_utf8,
   long long files = AppendEntryLines(store, given, out, out_fd, as_utf8, write_error);
   // Without its summary the listing cannot pass for the whole directory.
   if (read_error == 0) AppendSummary(fd, files, out);
-  closedir(dir);
+  close(fd);
   Spill(out, out_fd, as_utf8, true, write_error);
   return read_error == 0 ? 0 : kListingIncomplete;
 }

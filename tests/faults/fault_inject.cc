@@ -14,8 +14,9 @@
 //                "tree"); for "tree" the programs it starts carry the library and count
 //                on, in the 8-byte counter file FAULT_COUNTER that all of them share)
 //                (statvfs: every free-space query fails, whatever FAULT_FILE says;
-//                readdir: every directory read fails once FAULT_AFTER entries have
-//                been read in the process, whatever FAULT_FILE says;
+//                readdir: every directory read (readdir, getdents64) fails once
+//                FAULT_AFTER entries have been read in the process, whatever
+//                FAULT_FILE says;
 //                signal: the first write to the file sends the process the signal
 //                numbered FAULT_ERRNO, as a Ctrl-C or a kill in the middle of the
 //                work, and then writes)
@@ -442,6 +443,25 @@ dirent64* readdir64(DIR* dir) {
   }
   ++EntriesRead;
   return next(dir);
+}
+
+// The same for a program that reads the entries in batches: a batch that crosses the
+// mark passes the entries before it, and the next read fails.
+ssize_t getdents64(int fd, void* buffer, size_t size) {
+  static auto next = Next<ssize_t (*)(int, void*, size_t)>("getdents64");
+  Count("getdents64");
+  if (Plan.Op == kReaddir && EntriesRead >= Plan.After) {
+    errno = Plan.Errno;
+    return -1;
+  }
+  ssize_t n = next(fd, buffer, size);
+  if (n <= 0 || Plan.Op != kReaddir) return n;
+  ssize_t pos = 0;
+  while (pos < n && EntriesRead < Plan.After) {
+    pos += reinterpret_cast<const dirent64*>(static_cast<char*>(buffer) + pos)->d_reclen;
+    ++EntriesRead;
+  }
+  return pos;
 }
 
 int rename(const char* from, const char* to) {
