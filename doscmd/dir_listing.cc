@@ -88,7 +88,7 @@ void PutSize(LineColumns& line, long long size) {
     char* field = line.Chars + line.Length;
     std::memset(field, ' ', 9);
     char* at = field + 9;
-    auto value = static_cast<std::uint32_t>(size);
+    auto value = static_cast<std::size_t>(size);
     while (value >= 100) {
       at -= 2;
       std::memcpy(at, kTwoDigits.data() + 2 * (value % 100), 2);
