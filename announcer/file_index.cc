@@ -71,14 +71,18 @@ int Digit(char c) { return c - '0'; }
 // The number of a Size of the packed form ("    12345"), false for any other text.
 bool SizeNumber(std::string_view size, std::uint32_t& number) {
   if (size.size() != 9) return false;
+  const char* text = size.data();
   std::size_t i = 0;
-  while (i < 9 && size[i] == ' ') ++i;
-  if (i == 9 || (size[i] == '0' && i != 8)) return false;
-  number = 0;
+  while (i < 8 && text[i] == ' ') ++i;  // the last column is a digit, or no number
+  if (text[i] == '0' && i != 8) return false;
+  std::uint32_t value = 0;
   for (; i < 9; ++i) {
-    if (!IsDigit(size[i])) return false;
-    number = number * 10 + static_cast<std::uint32_t>(Digit(size[i]));
+    std::uint32_t digit =
+        static_cast<std::uint32_t>(static_cast<unsigned char>(text[i])) - '0';
+    if (digit > 9) return false;
+    value = value * 10 + digit;
   }
+  number = value;
   return true;
 }
 
@@ -369,8 +373,9 @@ bool AddFirstFileEntry(std::string_view line) {
 }
 
 void QueueFirstFileEntry(std::string_view line) {
-  // The new line's slot is sent for before the held one is added.
-  std::uint64_t hash = NameHash(ColumnSlice(line, 1, 12));
+  // The new line's slot is sent for before the held one is added. Its Name is hashed
+  // here once, not through NameHash: no look-up comes between the lines of a load.
+  std::uint64_t hash = KeyedHash(ColumnSlice(line, 1, 12), Seed);
   if (!FileIndex.empty()) __builtin_prefetch(&FileIndex[HomeSlot(hash)]);
   AddQueued();
   std::size_t kept = std::min(line.size(), sizeof QueuedLine.Chars);

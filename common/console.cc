@@ -233,7 +233,7 @@ void LineFeed() {
 // Writes the cells of text up to its first CR or LF (or its end) from cell on, and
 // returns how many. Eight bytes (then four) are looked at and put in at once where a
 // cell is its Char in the low byte of 16 bits.
-int PutPlainRun(const char* text, int length, ScreenCell* cell, bool high) {
+inline int PutPlainRun(const char* text, int length, ScreenCell* cell, bool high) {
   int i = 0;
   if constexpr (std::endian::native == std::endian::little && sizeof(ScreenCell) == 2 &&
                 offsetof(ScreenCell, Char) == 0 && offsetof(ScreenCell, High) == 1) {
@@ -275,22 +275,12 @@ int PutPlainRun(const char* text, int length, ScreenCell* cell, bool high) {
   return i;
 }
 
-// Writes text into the model, without acting on a pending Ctrl-Break and without
-// drawing (the ^C of BreakExit, the failure report at the end). The cursor and its row
-// are kept in locals: the announcer writes a name for every file it reads.
-void ConsoleWriteModel(const char* text, int length) {
-  gConsole.Touched = true;
+// Writes text into the model from the cursor, character by character by the rules.
+[[gnu::noinline]] void WriteModelByCharacter(const char* text, int length) {
   bool high = gConsole.High;
   int column = gConsole.Column;
   ScreenCell* row = gConsole.Cells[gConsole.Row - 1];
-  int i = 0;
-  // What ends before the row's last column cannot wrap: up to a CR or LF, its cells go
-  // in without a look at the column.
-  if (column - 1 + length < kScreenColumns) {
-    i = PutPlainRun(text, length, row + (column - 1), high);
-    column += i;
-  }
-  for (; i < length; ++i) {
+  for (int i = 0; i < length; ++i) {
     auto c = static_cast<unsigned char>(text[i]);
     if (c == '\r') {
       column = 1;
@@ -309,6 +299,23 @@ void ConsoleWriteModel(const char* text, int length) {
     }
   }
   gConsole.Column = column;
+}
+
+// Writes text into the model, without acting on a pending Ctrl-Break and without
+// drawing (the ^C of BreakExit, the failure report at the end). What ends before the
+// row's last column cannot wrap: up to a CR or LF, its cells go in without a look at
+// the column, here, in the caller (the announcer writes a name for every file it reads).
+inline void ConsoleWriteModel(const char* text, int length) {
+  gConsole.Touched = true;
+  if (gConsole.Column - 1 + length < kScreenColumns) {
+    int plain =
+        PutPlainRun(text, length, &gConsole.Cells[gConsole.Row - 1][gConsole.Column - 1],
+                    gConsole.High);
+    gConsole.Column += plain;
+    text += plain;
+    length -= plain;
+  }
+  if (length > 0) WriteModelByCharacter(text, length);
 }
 
 long NanosecondsSince(const timespec& then) {

@@ -1,7 +1,6 @@
 #include "standin_record.h"
 
 #include <fstream>
-#include <iterator>
 
 bool RecordCall(std::string_view name, int argc, char** argv) {
   std::string line(name);
@@ -17,7 +16,12 @@ bool RecordCall(std::string_view name, int argc, char** argv) {
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // Block by block: the import of a large run's messages is part of what the
+  // benchmark times.
+  bytes.clear();
+  char block[65536];
+  while (in.read(block, sizeof block) || in.gcount() > 0)
+    bytes.append(block, static_cast<std::size_t>(in.gcount()));
   return true;
 }
 
