@@ -59,6 +59,23 @@ struct ConsoleState {
 
 ConsoleState gConsole;
 
+// A run of plain cells that ConsoleWriteAt has written at a place of a row but not yet
+// put into the model: the announcer writes a name at one place for every file, and
+// only the last before the model is read or changed otherwise can be seen. The cursor
+// is moved at once; the cells go in before anything else reads or writes the cells
+// (ApplyPendingRun), or are left for a run of the same length at the same place and in
+// the same intensity, which would cover every one of them.
+struct PendingRun {
+  bool Any = false;
+  int Column = 1;
+  int Row = 1;
+  bool High = false;
+  int Length = 0;
+  char Text[kScreenColumns];
+};
+
+PendingRun gPending;
+
 volatile std::sig_atomic_t gBreakPending = 0;
 volatile std::sig_atomic_t gResized = 0;
 volatile std::sig_atomic_t gResumes = 0;  // continues after a stop, counted
@@ -275,6 +292,40 @@ inline int PutPlainRun(const char* text, int length, ScreenCell* cell, bool high
   return i;
 }
 
+// Whether text holds no CR and no LF: eight and four bytes at a time are first looked
+// at for any byte below 14 (names have none), and only such a part byte by byte.
+bool IsPlainRun(const char* text, int length) {
+  int i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kTops = 0x8080808080808080u;
+    auto any_below_14 = [](std::uint64_t word) {
+      return ((word - kOnes * 14) & ~word & kTops) != 0;
+    };
+    for (; i + 8 <= length; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text + i, sizeof word);
+      if (any_below_14(word)) break;
+    }
+    if (i + 4 <= length) {
+      std::uint32_t half;
+      std::memcpy(&half, text + i, sizeof half);
+      if (!any_below_14(half | 0xFFFFFFFF00000000u)) i += 4;
+    }
+  }
+  for (; i < length; ++i)
+    if (text[i] == '\r' || text[i] == '\n') return false;
+  return true;
+}
+
+// Puts the pending run's cells into the model.
+void ApplyPendingRun() {
+  if (!gPending.Any) return;
+  gPending.Any = false;
+  PutPlainRun(gPending.Text, gPending.Length,
+              &gConsole.Cells[gPending.Row - 1][gPending.Column - 1], gPending.High);
+}
+
 // Writes text into the model from the cursor, character by character by the rules.
 [[gnu::noinline]] void WriteModelByCharacter(const char* text, int length) {
   bool high = gConsole.High;
@@ -306,6 +357,7 @@ inline int PutPlainRun(const char* text, int length, ScreenCell* cell, bool high
 // row's last column cannot wrap: up to a CR or LF, its cells go in without a look at
 // the column, here, in the caller (the announcer writes a name for every file it reads).
 inline void ConsoleWriteModel(const char* text, int length) {
+  ApplyPendingRun();
   gConsole.Touched = true;
   if (gConsole.Column - 1 + length < kScreenColumns) {
     int plain =
@@ -426,6 +478,7 @@ bool AppendChanges(std::string& out, const ScreenView& view) {
 // else those that look different from what the terminal shows), the cursor at the
 // model's cursor (kept inside what fits), show the cursor; one write.
 void DrawNow() {
+  ApplyPendingRun();
   clock_gettime(CLOCK_MONOTONIC, &gConsole.LastDraw);
   // A program that has shown nothing (a failure before its first screen) leaves the
   // terminal as the user's shell left it.
@@ -514,6 +567,7 @@ void BreakExit() {
 
 void ClearScreen() {
   CheckBreak();
+  ApplyPendingRun();
   for (auto& row : gConsole.Cells)
     for (ScreenCell& cell : row) cell = {' ', gConsole.High};
   gConsole.Column = 1;
@@ -523,6 +577,7 @@ void ClearScreen() {
 
 void ClearToEndOfRow() {
   CheckBreak();
+  ApplyPendingRun();
   for (int column = gConsole.Column; column <= kScreenColumns; ++column)
     Cell(column, gConsole.Row) = {' ', gConsole.High};
   Changed();
@@ -568,7 +623,28 @@ void ConsoleWriteAt(int column, int row, std::string_view text) {
     gConsole.Column = column;
     gConsole.Row = row;
   }
-  ConsoleWriteModel(text.data(), static_cast<int>(text.size()));
+  int length = static_cast<int>(text.size());
+  if (gConsole.Column - 1 + length < kScreenColumns && IsPlainRun(text.data(), length)) {
+    if (gPending.Any &&
+        (gPending.Column != gConsole.Column || gPending.Row != gConsole.Row ||
+         gPending.Length != length || gPending.High != gConsole.High))
+      ApplyPendingRun();
+    gPending.Any = true;
+    gPending.Column = gConsole.Column;
+    gPending.Row = gConsole.Row;
+    gPending.High = gConsole.High;
+    gPending.Length = length;
+    if (length >= 8 && length <= 16) {  // two fixed copies that may overlap
+      std::memcpy(gPending.Text, text.data(), 8);
+      std::memcpy(gPending.Text + length - 8, text.data() + length - 8, 8);
+    } else if (length > 0) {
+      std::memcpy(gPending.Text, text.data(), text.size());
+    }
+    gConsole.Touched = true;
+    gConsole.Column += length;
+  } else {
+    ConsoleWriteModel(text.data(), length);
+  }
   Changed();
 }
 
@@ -580,6 +656,7 @@ void ConsoleWriteLine(std::string_view text) {
 }
 
 const ScreenCell& CellAt(int column, int row) {
+  ApplyPendingRun();
   static const ScreenCell kOutside;
   if (column < 1 || column > kScreenColumns || row < 1 || row > kScreenRows)
     return kOutside;

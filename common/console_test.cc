@@ -111,6 +111,129 @@ INSTANTIATE_TEST_SUITE_P(
                     WholeWriteCase{"EndingAtColumn80", 60, 6, std::string(20, 'q')}),
     test_rows::ByRowName());
 
+// ConsoleWriteAt is GotoXY and ConsoleWrite as one operation: after any steps that
+// follow it (the same name again, one of another length, place or intensity, a line
+// end in the text, a write, a clear, a move), the model and the cursor are those that
+// the two calls give, at the end and after every step.
+struct WriteAtStep {
+  char Kind;  // 'A' ConsoleWriteAt, 'W' ConsoleWrite, 'G' GotoXY, 'C' ClearScreen,
+              // 'E' ClearToEndOfRow, 'H' high, 'L' low intensity
+  int Column = 0, Row = 0;
+  std::string Text;
+};
+
+struct WriteAtCase {
+  const char* Name;
+  std::vector<WriteAtStep> Steps;
+};
+
+struct ModelState {
+  WholeText Cells;
+  int Column, Row;
+};
+
+ModelState ModelAfterSteps(const std::vector<WriteAtStep>& steps, std::size_t count,
+                           bool as_one) {
+  LowIntensity();
+  ClearScreen();
+  for (std::size_t i = 0; i < count; ++i) {
+    const WriteAtStep& step = steps[i];
+    switch (step.Kind) {
+      case 'A':
+        if (as_one) {
+          ConsoleWriteAt(step.Column, step.Row, step.Text);
+        } else {
+          GotoXY(step.Column, step.Row);
+          ConsoleWrite(step.Text);
+        }
+        break;
+      case 'W':
+        ConsoleWrite(step.Text);
+        break;
+      case 'G':
+        GotoXY(step.Column, step.Row);
+        break;
+      case 'C':
+        ClearScreen();
+        break;
+      case 'E':
+        ClearToEndOfRow();
+        break;
+      case 'H':
+        HighIntensity();
+        break;
+      default:
+        LowIntensity();
+        break;
+    }
+  }
+  ModelState state{{}, WhereX(), WhereY()};
+  for (int r = 1; r <= kScreenRows; ++r)
+    for (int col = 1; col <= kScreenColumns; ++col) state.Cells.push_back(CellAt(col, r));
+  return state;
+}
+
+class WriteAt : public testing::TestWithParam<WriteAtCase> {};
+
+TEST_P(WriteAt, SameModelAsGotoAndWrite) {
+  const std::vector<WriteAtStep>& steps = GetParam().Steps;
+  for (std::size_t count = 1; count <= steps.size(); ++count) {
+    ModelState as_one = ModelAfterSteps(steps, count, true);
+    ModelState apart = ModelAfterSteps(steps, count, false);
+    ASSERT_EQ(as_one.Column, apart.Column) << "after step " << count;
+    ASSERT_EQ(as_one.Row, apart.Row) << "after step " << count;
+    for (std::size_t i = 0; i < as_one.Cells.size(); ++i) {
+      ASSERT_EQ(as_one.Cells[i].Char, apart.Cells[i].Char)
+          << "step " << count << " cell " << i;
+      ASSERT_EQ(as_one.Cells[i].High, apart.Cells[i].High)
+          << "step " << count << " cell " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, WriteAt,
+    testing::Values(WriteAtCase{"NamesAtOnePlace",
+                                {{'A', 16, 7, "ALPHA    ZIP"},
+                                 {'A', 16, 7, "BETA     ZIP"},
+                                 {'A', 16, 7, "GAMMA    ZIP"}}},
+                    WriteAtCase{"ShorterAndLongerNames",
+                                {{'A', 16, 7, "ALPHA    ZIP"},
+                                 {'A', 16, 7, "BETA"},
+                                 {'A', 16, 7, "A DOCUMENT WITH A LONG NAME.TXT"},
+                                 {'A', 16, 7, "X"}}},
+                    WriteAtCase{"OtherPlacesAndIntensity",
+                                {{'A', 16, 7, "ALPHA    ZIP"},
+                                 {'A', 19, 7, "BETA     ZIP"},
+                                 {'H', 0, 0, ""},
+                                 {'A', 19, 7, "GAMMA    ZIP"},
+                                 {'A', 19, 8, "DELTA    ZIP"},
+                                 {'L', 0, 0, ""},
+                                 {'A', 19, 8, "EPSILON  ZIP"}}},
+                    WriteAtCase{"WritesMovesAndClearsBetween",
+                                {{'A', 16, 7, "ALPHA    ZIP"},
+                                 {'W', 0, 0, "!"},
+                                 {'A', 16, 7, "BETA     ZIP"},
+                                 {'G', 18, 7, ""},
+                                 {'E', 0, 0, ""},
+                                 {'A', 16, 7, "GAMMA    ZIP"},
+                                 {'C', 0, 0, ""},
+                                 {'A', 16, 7, "DELTA    ZIP"},
+                                 {'G', 1, 9, ""},
+                                 {'W', 0, 0, "log"}}},
+                    WriteAtCase{
+                        "LineEndsWrapsAndOutside",
+                        {{'A', 16, 7, "ALPHA    ZIP"},
+                         {'A', 16, 7, "TWO\r\nROWS  ZIP"},
+                         {'A', 75, 7, "ALPHA    ZIP"},
+                         {'A', 68, 7, "ALPHA    ZIP"},
+                         {'A', 0, 7, "OUTSIDE  ZIP"},
+                         {'A', 16, 26, "BELOW    ZIP"},
+                         {'A', 16, 25, "LAST ROW\n"},
+                         {'A', 16, 7, ""},
+                         {'A', 16, 7, std::string("\x0d\x8d\x0a\x8a") + "ZIPPED.ZIP"}}}),
+    test_rows::ByRowName());
+
 TEST_F(ScreenModel, ClearScreenBlanksEveryCellAndHomesTheCursor) {
   GotoXY(40, 12);
   ConsoleWrite("text");
