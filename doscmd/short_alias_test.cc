@@ -66,6 +66,56 @@ INSTANTIATE_TEST_SUITE_P(
                     DosNameCase{"A\rB", false}, DosNameCase{"caf\xc3\xa9", false},
                     DosNameCase{"\x82", false}, DosNameCase{"\xff", false}));
 
+// The listing's columns 1-12 of an own 8.3 name, as the name and extension of
+// OwnShortName padded.
+std::string PaddedColumns(const std::string& host) {
+  ShortName s = OwnShortName(host);
+  return s.Name + std::string(8 - s.Name.size(), ' ') + " " + s.Ext +
+         std::string(3 - s.Ext.size(), ' ');
+}
+
+struct OwnNameCase {
+  std::string Label;
+  std::string Host;
+};
+
+using test_rows::PrintTo;
+
+class OwnNameColumnsTest : public testing::TestWithParam<OwnNameCase> {};
+
+// Each name the first row of its store and the last one, after a longer name, so that
+// what follows the name in the store is once another row and once the store's end.
+TEST_P(OwnNameColumnsTest, AreTheOwnShortNamePadded) {
+  const std::string& host = GetParam().Host;
+  ASSERT_TRUE(IsDosName(host));
+  EntryStore store;
+  AddEntry(store, host, false, 123456789, 1700000000, 0, false, 0);
+  AddEntry(store, "zzzzzzzz-a-longer-name-after-it.txt", false, 1, 1, 0, true, 0);
+  AddEntry(store, host, true, 0, 0, 0, false, 0);
+  RowOffset first = 0;
+  RowOffset last = RowAt(store, RowAt(store, first).Next).Next;
+  for (RowOffset offset : {first, last}) {
+    char columns[kNameColumns] = {};
+    PutOwnNameColumns(RowAt(store, offset), columns);
+    EXPECT_EQ(std::string(columns, kNameColumns), PaddedColumns(host)) << host;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, OwnNameColumnsTest,
+                         testing::Values(OwnNameCase{"OneLetter", "A"},
+                                         OwnNameCase{"Lower", "readme"},
+                                         OwnNameCase{"Mixed", "Mixed.Txt"},
+                                         OwnNameCase{"Digits", "12345678.123"},
+                                         OwnNameCase{"EightWithout", "abcdefgh"},
+                                         OwnNameCase{"EightAndOne", "abcdefgh.i"},
+                                         OwnNameCase{"OneAndTwo", "x.yz"},
+                                         OwnNameCase{"OneAndOne", "a.b"},
+                                         OwnNameCase{"Signs", "!#$%&'()"},
+                                         OwnNameCase{"SignsWhole", "-@^_`{}~.~!#"},
+                                         OwnNameCase{"UpperExtension", "zz.ZZZ"},
+                                         OwnNameCase{"LettersAndDigits", "q1w2e3r4.t5y"}),
+                         test_rows::ByRowName());
+
 TEST(ShortNameTest, ValidNamesAreListedUpperCasedWithoutAlias) {
   std::vector<ShortName> names = AssignShortNames({"ALPHA.ZIP", "readme", "Mixed.Txt"});
   EXPECT_EQ(Key(names[0]), "ALPHA.ZIP");
