@@ -284,13 +284,13 @@ constexpr std::size_t kEntryReadBytes = 65536;
 
 // Every entry of the directory fd into store (AddEntryNamed), read with getdents64 in
 // large batches. read_error is the errno of a directory read that failed part-way, else
-// 0.
+// 0. A directory removed meanwhile (ENOENT) has no more entries, as readdir takes it.
 void ReadEntries(int fd, EntryStore& store, int& read_error) {
   std::unique_ptr<char[]> buffer(new char[kEntryReadBytes]);
   for (;;) {
     ssize_t n = getdents64(fd, buffer.get(), kEntryReadBytes);
     if (n < 0) {
-      read_error = errno;
+      if (errno != ENOENT) read_error = errno;
       return;
     }
     if (n == 0) return;

@@ -279,6 +279,22 @@ TEST_F(DoscmdRunTest, DirOfCurrentDirectoryWithoutPath) {
   EXPECT_NE(listing.find("\r\nBIN             <DIR> "), std::string::npos);
 }
 
+// A directory removed while it is read (here the interpreter's current directory,
+// removed before it starts) has no more entries: its listing ends as a whole one does,
+// as it did when the C library's readdir read it.
+TEST_F(DoscmdRunTest, DirOfARemovedDirectoryIsWhole) {
+  ASSERT_EQ(mkdir((dir_ + "/gone").c_str(), 0755), 0);
+  RunOptions options;
+  options.Argv = {"/bin/sh", "-c", "cd gone && rmdir ../gone && exec \"$0\" /C DIR",
+                  DoscmdProgram()};
+  options.Directory = dir_;
+  options.Env = {"TZ=UTC"};
+  RunOutput r = RunCollected(options);
+  EXPECT_EQ(r.Status, 0) << r.Stderr;
+  EXPECT_EQ(r.Stderr, "");
+  EXPECT_NE(r.Stdout.find("\r\n        0 File(s) "), std::string::npos) << r.Stdout;
+}
+
 TEST_F(DoscmdRunTest, DirOfMissingDirectoryStillWritesTheListing) {
   RunOutput r = Run("/C DIR " + dir_ + "/missing > OUT");
   EXPECT_EQ(r.Status, 1);
