@@ -93,8 +93,8 @@ void SnapshotFromListing() {
   }
 
   Check(CloseSynced(SnapshotOut));
-  // A later run's move of the previous snapshot aside reaches the disk with the new one,
-  // before anything is announced (one journal commit for both where there is one).
+  // The move of the previous snapshot aside reaches the disk before anything is announced
+  // (mostly there already: without a journal, ext4 syncs a new file's directory with it).
   if (!PreviousPath.empty()) Check(SyncDirectoryOf(NewSnapshotPath()));
   Check(Close(Listing));
   Check(DeleteFile("PROCLAM.DIR"));
