@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -106,12 +107,20 @@ TEST_F(JamOracleTest, AnImportKilledAtAnySystemCallLeavesASoundArea) {
             << " with both posted and the active count short; " << states.size()
             << " distinct states, each read by crashmail, fidonet-jam and jamnntpd\n";
 
-  // That state mended: the next import counts the active messages anew.
-  restore();
-  TracedRun run = StartTraced(argv, ws_.Dir);
-  ASSERT_TRUE(RunTracedTo(run, k_short));
-  KillTraced(run);
-  ASSERT_EQ(jam_check::CheckJamArea(base_), kCountShort);
+  // That state made again and mended: the next import counts the active messages anew.
+  // A run may make a few calls more or fewer before it than the sweep's run did (seen
+  // under load in the sanitizer build), so the kills around k_short are tried.
+  bool made = false;
+  for (int k = std::max(1, k_short - 4); k <= k_short + 4 && !made; ++k) {
+    restore();
+    TracedRun run = StartTraced(argv, ws_.Dir);
+    if (!RunTracedTo(run, k)) continue;  // ended by itself: both posted, counted right
+    KillTraced(run);
+    made = jam_check::CheckJamArea(base_) == kCountShort;
+  }
+  ASSERT_TRUE(made) << "no kill near system call " << k_short
+                    << " left the active count short again";
+  TracedRun run;
   ASSERT_TRUE(RunTracedTo(run = StartTraced(argv, ws_.Dir), 0) == false);
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(jam_check::ReadMessages(base_).size(), 5u);
