@@ -3,10 +3,12 @@
 // none or all of the import's messages.
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "nntp_session_test_util.h"
@@ -16,6 +18,17 @@
 namespace {
 
 using namespace msgbase_test;
+
+// Whether a stopped import is at the write of the fixed header's counts: a pwrite64 to
+// the .jhr file at offset 8 (the modification counter, then the active count).
+bool StoppedAtFixedHeaderWrite(const TracedRun& run) {
+  if (run.Call != SYS_pwrite64 || run.Args[3] != 8) return false;
+  std::string fd_link =
+      "/proc/" + std::to_string(run.Pid) + "/fd/" + std::to_string(run.Args[0]);
+  char target[4096];
+  ssize_t n = readlink(fd_link.c_str(), target, sizeof target);
+  return n > 4 && std::string_view(target, static_cast<std::size_t>(n)).ends_with(".jhr");
+}
 
 TEST_F(JamOracleTest, AnImportKilledAtAnySystemCallLeavesASoundArea) {
   CreateArea("JAM/files");
@@ -49,7 +62,6 @@ TEST_F(JamOracleTest, AnImportKilledAtAnySystemCallLeavesASoundArea) {
   // Killed at each call until a run ends by itself: the count of calls may differ a
   // little from run to run (the whole run above gives the figure), and a run that ended
   // by itself has posted both messages and left a sound area.
-  int k_short = 0;
   bool ran_through = false;
   for (int k = 1; !ran_through; ++k) {
     ASSERT_LE(k, 2 * calls) << "the import never ends by itself";
@@ -58,6 +70,7 @@ TEST_F(JamOracleTest, AnImportKilledAtAnySystemCallLeavesASoundArea) {
     restore();
     TracedRun run = StartTraced(argv, ws_.Dir);
     ran_through = !RunTracedTo(run, k);
+    bool at_header_write = !ran_through && StoppedAtFixedHeaderWrite(run);
     if (ran_through)
       EXPECT_EQ(run.Status, 0);
     else
@@ -80,10 +93,14 @@ TEST_F(JamOracleTest, AnImportKilledAtAnySystemCallLeavesASoundArea) {
       EXPECT_EQ(visible, 3u);
     } else {
       ++count_short;
-      k_short = k;
       EXPECT_EQ(faults, kCountShort);
       EXPECT_EQ(visible, 3u);
     }
+    // The window is one system call wide: the fixed header's write. The kill that lands
+    // there is told by the call, not by its number: the sanitizer's runtime reads
+    // /proc/self/maps in more or fewer calls depending on where the program was placed,
+    // so the same number is not always the same call (and the sweep may miss the one).
+    EXPECT_EQ(at_header_write, !faults.empty()) << faults;
     std::string state;
     for (const char* ext : kExts) state += ReadFileBytes(base_ + ext) + '|';
     if (states.count(state) == 0)
@@ -99,28 +116,21 @@ TEST_F(JamOracleTest, AnImportKilledAtAnySystemCallLeavesASoundArea) {
   }
   EXPECT_GT(none, 0);
   EXPECT_GT(all, 0);
-  // The window is one system call wide: the fixed header's write.
-  EXPECT_EQ(count_short, 1);
   std::cout << "msgimport of 2 messages into a JAM area of 1: " << calls
             << " system calls; killed at each: " << none << " left the area as it was, "
             << all << " with both messages posted, " << count_short
             << " with both posted and the active count short; " << states.size()
             << " distinct states, each read by crashmail, fidonet-jam and jamnntpd\n";
 
-  // That state made again and mended: the next import counts the active messages anew.
-  // A run may make a few calls more or fewer before it than the sweep's run did (seen
-  // under load in the sanitizer build), so the kills around k_short are tried.
-  bool made = false;
-  for (int k = std::max(1, k_short - 4); k <= k_short + 4 && !made; ++k) {
-    restore();
-    TracedRun run = StartTraced(argv, ws_.Dir);
-    if (!RunTracedTo(run, k)) continue;  // ended by itself: both posted, counted right
-    KillTraced(run);
-    made = jam_check::CheckJamArea(base_) == kCountShort;
+  // That state made again, by a kill at the fixed header's write found by its call, and
+  // mended: the next import counts the active messages anew.
+  restore();
+  TracedRun run = StartTraced(argv, ws_.Dir);
+  while (RunTracedTo(run, 0, SYS_pwrite64) && !StoppedAtFixedHeaderWrite(run)) {
   }
-  ASSERT_TRUE(made) << "no kill near system call " << k_short
-                    << " left the active count short again";
-  TracedRun run;
+  ASSERT_GT(run.Pid, 0) << "the import ended without writing the fixed header's counts";
+  KillTraced(run);
+  ASSERT_EQ(jam_check::CheckJamArea(base_), kCountShort);
   ASSERT_TRUE(RunTracedTo(run = StartTraced(argv, ws_.Dir), 0) == false);
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(jam_check::ReadMessages(base_).size(), 5u);

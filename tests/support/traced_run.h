@@ -22,6 +22,9 @@ struct TracedRun {
   pid_t Pid = -1;
   int SystemCalls = 0;  // entries seen so far
   int Status = -1;      // the exit status once it has ended, 128 + signal when killed
+  // The system call it is stopped at: its number and arguments.
+  long Call = -1;
+  unsigned long long Args[6] = {};
 };
 
 // Starts argv (argv[0] a path) in dir, its output to /dev/null, env entries changing
@@ -85,8 +88,11 @@ inline bool RunTracedTo(TracedRun& run, int stop_at, long syscall_nr = -1) {
     if (info.op != PTRACE_SYSCALL_INFO_ENTRY) continue;
     ++run.SystemCalls;
     if (syscall_nr >= 0 ? static_cast<long>(info.entry.nr) == syscall_nr
-                        : run.SystemCalls == stop_at)
+                        : run.SystemCalls == stop_at) {
+      run.Call = static_cast<long>(info.entry.nr);
+      for (int i = 0; i < 6; ++i) run.Args[i] = info.entry.args[i];
       return true;
+    }
   }
 }
 
