@@ -198,6 +198,11 @@ int ReadLine(TextFile& file, BoundedText<80>& line) {
       if (file.Buffer[file.Pos] == '\n') ++file.Pos;
       return kOk;
     }
+    // No CR in 81 characters: the first 80 are kept and the rest skipped from there.
+    std::memcpy(line.Chars, start, kMost);
+    line.Length = static_cast<std::uint8_t>(kMost);
+    file.Pos += kMost + 1;
+    return SkipLine(file);
   }
   std::size_t kept;
   int e = ConsumeLine(file, line.Chars, sizeof line.Chars, kept);
