@@ -406,17 +406,42 @@ void GiveKey(KeyTable& table, const KeyText& key, std::uint32_t row) {
 }
 
 // A row that has yet to be given its short name, and where it stands among the others:
-// the older first; of equal age by host name, then by row.
+// the older first; of equal age by host name, then by row. Ages are often equal (the
+// file system keeps them in steps of its clock tick), so the name's first 8 bytes are
+// kept as a number that orders as they do: most names are told apart by it, without a
+// look at the store.
 struct WaitingRow {
   EntryAge Age = 0;
-  std::string_view Name;
+  std::uint64_t Prefix = 0;
   std::uint32_t Row = 0;
   RowOffset Offset = 0;
 };
 
-inline bool GoesBefore(const WaitingRow& a, const WaitingRow& b) {
+// The first 8 bytes of name (0 after its end) as a number whose order is their byte
+// order; a name holds no 0 byte, so a name that begins another is the smaller. The name
+// is read as a whole word, as a store lets it.
+std::uint64_t NamePrefix(std::string_view name) {
+  static_assert(kNameReadLength >= sizeof(std::uint64_t));
+  std::uint64_t word = 0;
+  std::memcpy(&word, name.data(), sizeof word);
+  word &= kNameBytesMasks[std::min<std::size_t>(name.size(), 8)];
+  if constexpr (std::endian::native == std::endian::little)
+    word = __builtin_bswap64(word);
+  return word;
+}
+
+WaitingRow WaitingRowAt(EntryAge age, std::string_view name, std::uint32_t row,
+                        RowOffset offset) {
+  return {age, NamePrefix(name), row, offset};
+}
+
+inline bool GoesBefore(const EntryStore& store, const WaitingRow& a,
+                       const WaitingRow& b) {
   if (a.Age != b.Age) return a.Age < b.Age;
-  if (a.Name != b.Name) return a.Name < b.Name;
+  if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix;
+  std::string_view a_name = NameAt(store, a.Offset);
+  std::string_view b_name = NameAt(store, b.Offset);
+  if (a_name != b_name) return a_name < b_name;
   return a.Row < b.Row;
 }
 
@@ -438,7 +463,7 @@ WaitingRow WaitingRowOf(const EntryStore& store, const RowIndex& index,
     offset = RowNamesAt(store, offset).Next;
     age = AgeAt(store, age_place);
   }
-  return {age, NameAt(store, offset), row, offset};
+  return WaitingRowAt(age, NameAt(store, offset), row, offset);
 }
 
 // The rows where first candidates meet, and the others by their first candidate, with
@@ -475,7 +500,7 @@ MeetingState MeetingStateOf(const EntryStore& store, std::size_t meeting,
     EntryRow entry = RowNamesAt(store, offset);
     EntryAge age = AgeAt(store, age_place);
     if (entry.Meeting) {
-      state.Meeting.push_back({age, entry.Name, row, offset});
+      state.Meeting.push_back(WaitingRowAt(age, entry.Name, row, offset));
     } else {
       KeyText key = FirstKeyOf(entry);
       if (wanted == nullptr || HolderOf(*wanted, key) != kNoRow)
@@ -528,8 +553,12 @@ std::vector<std::pair<RowOffset, PackedShortName>> GiveWhereNamesMeet(
   // from their own in a heap beside them.
   std::vector<WaitingRow>& sorted = state.Meeting;
   std::sort(sorted.begin(), sorted.end(),
-            [](const WaitingRow& a, const WaitingRow& b) { return GoesBefore(a, b); });
-  auto later = [](const WaitingRow& a, const WaitingRow& b) { return GoesBefore(b, a); };
+            [&store](const WaitingRow& a, const WaitingRow& b) {
+              return GoesBefore(store, a, b);
+            });
+  auto later = [&store](const WaitingRow& a, const WaitingRow& b) {
+    return GoesBefore(store, b, a);
+  };
   std::vector<WaitingRow> moved;
   KeyTable given;
   NewHashKey(given.HashKey);
@@ -542,13 +571,14 @@ std::vector<std::pair<RowOffset, PackedShortName>> GiveWhereNamesMeet(
   while (next < sorted.size() || !moved.empty()) {
     WaitingRow x;
     if (moved.empty() ||
-        (next < sorted.size() && GoesBefore(sorted[next], moved.front()))) {
+        (next < sorted.size() && GoesBefore(store, sorted[next], moved.front()))) {
       x = sorted[next++];
     } else {
       std::pop_heap(moved.begin(), moved.end(), later);
       x = moved.back();
       moved.pop_back();
     }
+    std::string_view x_name = NameAt(store, x.Offset);
     PackedShortName first = FirstShortName(RowNamesAt(store, x.Offset));
     PackedShortName candidate = first;
     std::uint64_t counter = candidate.Aliased ? 1 : 0;
@@ -565,7 +595,7 @@ std::vector<std::pair<RowOffset, PackedShortName>> GiveWhereNamesMeet(
           break;
         }
         WaitingRow y = WaitingRowOf(store, state.Index, holder);
-        if (!GoesBefore(y, x)) {
+        if (!GoesBefore(store, y, x)) {
           // It came later: it has to look for another.
           GiveKey(given, key, x.Row);
           moved.push_back(y);
@@ -574,7 +604,7 @@ std::vector<std::pair<RowOffset, PackedShortName>> GiveWhereNamesMeet(
         }
         GiveKey(given, key, holder);
       }
-      candidate = PackedAlias(x.Name, NameHash(x.Name, counter++));
+      candidate = PackedAlias(x_name, NameHash(x_name, counter++));
     }
     if (!SameShortName(candidate, first)) renamed.emplace_back(x.Offset, candidate);
   }
