@@ -330,13 +330,18 @@ void AppendDotLines(int fd, std::string& out) {
 long long AppendEntryLines(const EntryStore& store, const GivenShortNames& given,
                            std::string& out, int out_fd, bool as_utf8, int& write_error) {
   std::vector<RowOffset> order = RowsInNameOrder(store);
-  // The rows lie in the order the directory gave them: the next ones are fetched while
-  // a line is made.
+  // The rows lie in the order the directory gave them, and the renamed rows' short
+  // names anywhere in the pass's tables: the next ones are fetched while a line is made.
   constexpr std::size_t kLookAhead = 8;
+  constexpr std::size_t kNameLookAhead = 4;
   long long files = 0;
   for (std::size_t i = 0; i < order.size(); ++i) {
-    if (i + kLookAhead < order.size())
+    if (i + kLookAhead < order.size()) {
       __builtin_prefetch(store.Rows.Data + order[i + kLookAhead]);
+      FetchShortNameSlot(order[i + kLookAhead], given);
+    }
+    if (i + kNameLookAhead < order.size())
+      FetchShortName(order[i + kNameLookAhead], given);
     EntryRow row = RowAt(store, order[i]);
     AppendRowLine(out, row, order[i], given);
     if (!row.IsDirectory) ++files;

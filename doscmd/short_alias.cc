@@ -611,11 +611,16 @@ std::vector<std::pair<RowOffset, PackedShortName>> GiveWhereNamesMeet(
   return renamed;
 }
 
+// Where the search for a renamed row's offset in given's table begins.
+std::size_t FirstRenamedSlot(const GivenShortNames& given, RowOffset offset) {
+  std::size_t mask = given.Slots.size() - 1;
+  return static_cast<std::size_t>((offset * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+}
+
 // The slot of a renamed row's offset in given's table (index + 1, 0 for an empty slot).
 std::size_t RenamedSlot(const GivenShortNames& given, RowOffset offset) {
   std::size_t mask = given.Slots.size() - 1;
-  std::size_t slot =
-      static_cast<std::size_t>((offset * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+  std::size_t slot = FirstRenamedSlot(given, offset);
   while (given.Slots[slot] != 0 && given.Rows[given.Slots[slot] - 1] != offset)
     slot = (slot + 1) & mask;
   return slot;
@@ -668,6 +673,19 @@ void PutOwnNameColumns(const EntryRow& row, char* columns) {
   std::memcpy(columns, upper, std::min<std::size_t>(dot, 8));
   if (dot < length)
     std::memcpy(columns + 9, upper + dot + 1, std::min<std::size_t>(length - dot - 1, 3));
+}
+
+void FetchShortNameSlot(RowOffset offset, const GivenShortNames& given) {
+  if (given.Rows.empty()) return;
+  __builtin_prefetch(given.Slots.data() + FirstRenamedSlot(given, offset));
+}
+
+void FetchShortName(RowOffset offset, const GivenShortNames& given) {
+  if (given.Rows.empty()) return;
+  std::uint32_t index = given.Slots[FirstRenamedSlot(given, offset)];
+  if (index == 0) return;
+  __builtin_prefetch(given.Rows.data() + index - 1);
+  __builtin_prefetch(given.Names.data() + index - 1);
 }
 
 PackedShortName ShortNameOf(const EntryRow& row, RowOffset offset,

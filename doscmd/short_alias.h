@@ -94,6 +94,12 @@ GivenShortNames AssignStoreShortNames(EntryStore& store);
 inline constexpr std::size_t kNameColumns = 12;
 void PutOwnNameColumns(const EntryRow& row, char* columns);
 
+// Fetches what ShortNameOf looks at for the row at offset ahead of it, where the pass
+// renamed rows (they lie anywhere in its tables): FetchShortNameSlot first, and some
+// rows later, when the slot is at hand, FetchShortName.
+void FetchShortNameSlot(RowOffset offset, const GivenShortNames& given);
+void FetchShortName(RowOffset offset, const GivenShortNames& given);
+
 // The short name of the row at offset, as the 8.3 pass gave it.
 PackedShortName ShortNameOf(const EntryRow& row, RowOffset offset,
                             const GivenShortNames& given);
