@@ -195,7 +195,7 @@ void AppendEntryLine(std::string& out, std::string_view name, std::string_view e
 // where its short name is that, else as AppendEntryLine makes them.
 void AppendRowLine(std::string& out, const EntryRow& row, RowOffset offset,
                    const GivenShortNames& given) {
-  if (row.Renamed || row.HasAliasHash) {
+  if (row.Renamed) {
     PackedShortName short_name = ShortNameOf(row, offset, given);
     AppendEntryLine(out, short_name.Name.View(), short_name.Ext.View(),
                     short_name.Aliased, row.IsDirectory, row.Size, row.Mtime, row.Name);
@@ -203,7 +203,11 @@ void AppendRowLine(std::string& out, const EntryRow& row, RowOffset offset,
     return;
   }
   LineColumns line;
-  PutOwnNameColumns(row, line.Chars);
+  if (row.HasAliasHash) {
+    PutAliasColumns(row, line.Chars);
+  } else {
+    PutOwnNameColumns(row, line.Chars);
+  }
   line.Length = kNameColumns;
   if (row.IsDirectory) {
     PutBlanks(line, 4);
@@ -212,6 +216,15 @@ void AppendRowLine(std::string& out, const EntryRow& row, RowOffset offset,
     PutSize(line, row.Size);
   }
   PutDateTime(line, row.Mtime);
+  if (row.HasAliasHash) {
+    // An alias: the real name follows.
+    PutChar(line, ' ');
+    PutChar(line, ' ');
+    out.append(line.Chars, line.Length);
+    AppendShownName(out, row.Name);
+    out += kLineEnd;
+    return;
+  }
   PutChar(line, '\r');
   PutChar(line, '\n');
   out.append(line.Chars, line.Length);

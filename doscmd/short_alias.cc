@@ -38,24 +38,66 @@ constexpr char Upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// Where byte i (0-7) of a word read from memory lies in it.
+constexpr unsigned ByteShift(std::size_t i) {
+  return std::endian::native == std::endian::little ? 8 * static_cast<unsigned>(i)
+                                                    : 8 * (7 - static_cast<unsigned>(i));
+}
+
+// An alias as words read from memory: its 8 name characters, its extension (0 after
+// its end) and the extension's length.
+struct AliasWords {
+  std::uint64_t Name = 0;
+  std::uint32_t Ext = 0;
+  std::size_t ExtLength = 0;
+};
+
 // The alias of host from hash = NameHash(host, counter): '~' and 7 characters of the
 // hash, and up to 3 letters and digits of the extension upper-cased. A leading '.'
-// marks no extension (a hidden name is one word).
+// marks no extension (a hidden name is one word). The characters are the hash's digits
+// in base 36 from the lowest; each is taken from its own quotient (hash / 36^i), so
+// that the divisions do not wait for one another, and put together in a register: a
+// name built a byte at a time in memory and read back as words waits for its stores.
+AliasWords AliasWordsOf(std::string_view host, std::uint64_t hash) {
+  constexpr std::array<std::uint64_t, kHashLength + 1> kPowers = [] {
+    std::array<std::uint64_t, kHashLength + 1> powers{};
+    powers[0] = 1;
+    for (std::size_t i = 1; i <= kHashLength; ++i) powers[i] = powers[i - 1] * 36;
+    return powers;
+  }();
+  AliasWords words;
+  words.Name = std::uint64_t{'~'} << ByteShift(0);
+  std::uint64_t quotients[kHashLength + 1];
+  for (std::size_t i = 0; i <= kHashLength; ++i) quotients[i] = hash / kPowers[i];
+  for (std::size_t i = 0; i < kHashLength; ++i) {
+    std::uint64_t digit = quotients[i] - 36 * quotients[i + 1];
+    words.Name |= std::uint64_t{static_cast<unsigned char>(kDigits[digit])}
+                  << ByteShift(i + 1);
+  }
+  std::size_t dot = host.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return words;
+  for (std::size_t i = dot + 1; i < host.size() && words.ExtLength < kExtLength; ++i) {
+    char c = host[i];
+    if (!IsLetterOrDigit(c)) continue;
+    std::uint32_t upper = static_cast<unsigned char>(Upper(c));
+    words.Ext |=
+        upper << (std::endian::native == std::endian::little ? 8 * words.ExtLength
+                                                             : 8 * (3 - words.ExtLength));
+    ++words.ExtLength;
+  }
+  return words;
+}
+
 PackedShortName PackedAlias(std::string_view host, std::uint64_t hash) {
+  AliasWords words = AliasWordsOf(host, hash);
   PackedShortName s;
   s.Aliased = true;
-  s.Name.Chars[0] = '~';
-  for (std::size_t i = 1; i <= kHashLength; ++i) {
-    s.Name.Chars[i] = kDigits[hash % 36];
-    hash /= 36;
-  }
+  static_assert(sizeof s.Name.Chars == sizeof words.Name);
+  std::memcpy(s.Name.Chars, &words.Name, sizeof words.Name);
   s.Name.Length = kHashLength + 1;
-  std::size_t dot = host.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return s;
-  for (char c : host.substr(dot + 1)) {
-    if (s.Ext.Length == kExtLength) break;
-    if (IsLetterOrDigit(c)) s.Ext.Chars[s.Ext.Length++] = AsciiUpper(c);
-  }
+  static_assert(sizeof s.Ext.Chars == kExtLength);
+  std::memcpy(s.Ext.Chars, &words.Ext, kExtLength);
+  s.Ext.Length = static_cast<std::uint8_t>(words.ExtLength);
   return s;
 }
 
@@ -177,12 +219,6 @@ bool SameKey(const KeyText& a, const KeyText& b) {
   return a.Length == b.Length && std::memcmp(a.Chars, b.Chars, sizeof a.Chars) == 0;
 }
 
-// Where byte i (0-7) of a word read from memory lies in it.
-constexpr unsigned ByteShift(std::size_t i) {
-  return std::endian::native == std::endian::little ? 8 * static_cast<unsigned>(i)
-                                                    : 8 * (7 - static_cast<unsigned>(i));
-}
-
 // The bits of a word read from memory that hold its first count bytes (all for 8).
 constexpr std::uint64_t NameBytesMask(std::size_t count) {
   std::uint64_t mask = 0;
@@ -237,10 +273,25 @@ std::size_t OwnKeyWords(std::string_view name, std::uint64_t words[2]) {
   return length;
 }
 
+// Bytes 8-11 of an alias's key, '.' and the extension, as a word read from memory.
+std::uint32_t AliasDotExt(const AliasWords& words) {
+  if constexpr (std::endian::native == std::endian::little)
+    return std::uint32_t{'.'} | words.Ext << 8;
+  return std::uint32_t{'.'} << 24 | words.Ext >> 8;
+}
+
 // The key of a row's first candidate: for its own 8.3 name the name upper-cased (it has
 // at most one '.', and one is added where it has none).
 KeyText FirstKeyOf(const EntryRow& row) {
-  if (row.HasAliasHash) return KeyOf(FirstShortName(row));
+  if (row.HasAliasHash) {
+    AliasWords words = AliasWordsOf(row.Name, row.AliasHash);
+    KeyText key;
+    std::memcpy(key.Chars, &words.Name, sizeof words.Name);
+    std::uint32_t dot_ext = AliasDotExt(words);
+    std::memcpy(key.Chars + sizeof words.Name, &dot_ext, sizeof dot_ext);
+    key.Length = static_cast<std::uint8_t>(sizeof words.Name + 1 + words.ExtLength);
+    return key;
+  }
   std::uint64_t words[2];
   KeyText key;
   key.Length = static_cast<std::uint8_t>(OwnKeyWords(row.Name, words));
@@ -250,7 +301,14 @@ KeyText FirstKeyOf(const EntryRow& row) {
 
 // KeyHash(FirstKeyOf(row)), for an 8.3 name without the key in memory.
 std::uint64_t KeyHashOf(const EntryRow& row, const std::uint64_t hash_key[2]) {
-  if (row.HasAliasHash) return KeyHash(FirstKeyOf(row), hash_key);
+  if (row.HasAliasHash) {
+    AliasWords words = AliasWordsOf(row.Name, row.AliasHash);
+    std::uint64_t high = AliasDotExt(words);
+    // As KeyHash reads the 4 bytes into a word.
+    if constexpr (std::endian::native != std::endian::little) high <<= 32;
+    return KeyWordsHash(words.Name, high, sizeof words.Name + 1 + words.ExtLength,
+                        hash_key);
+  }
   std::uint64_t words[2];
   std::size_t length = OwnKeyWords(row.Name, words);
   return KeyWordsHash(words[0], words[1], length, hash_key);
@@ -673,6 +731,23 @@ void PutOwnNameColumns(const EntryRow& row, char* columns) {
   std::memcpy(columns, upper, std::min<std::size_t>(dot, 8));
   if (dot < length)
     std::memcpy(columns + 9, upper + dot + 1, std::min<std::size_t>(length - dot - 1, 3));
+}
+
+void PutAliasColumns(const EntryRow& row, char* columns) {
+  AliasWords words = AliasWordsOf(row.Name, row.AliasHash);
+  std::memcpy(columns, &words.Name, sizeof words.Name);
+  // The extension's bytes past its end are 0: blanks there.
+  std::uint32_t ext = words.Ext;
+  for (std::size_t i = words.ExtLength; i < kExtLength; ++i)
+    ext |=
+        std::uint32_t{' '} << (std::endian::native == std::endian::little ? 8 * i
+                                                                          : 8 * (3 - i));
+  if constexpr (std::endian::native == std::endian::little) {
+    ext = ext << 8 | ' ';
+  } else {
+    ext = ext >> 8 | std::uint32_t{' '} << 24;
+  }
+  std::memcpy(columns + sizeof words.Name, &ext, sizeof ext);
 }
 
 void FetchShortNameSlot(RowOffset offset, const GivenShortNames& given) {

@@ -94,6 +94,10 @@ GivenShortNames AssignStoreShortNames(EntryStore& store);
 inline constexpr std::size_t kNameColumns = 12;
 void PutOwnNameColumns(const EntryRow& row, char* columns);
 
+// The same for a row whose short name is its alias (it has an alias hash and is not
+// renamed): the alias's 8 name characters, a blank, the extension blank-padded to 3.
+void PutAliasColumns(const EntryRow& row, char* columns);
+
 // Fetches what ShortNameOf looks at for the row at offset ahead of it, where the pass
 // renamed rows (they lie anywhere in its tables): FetchShortNameSlot first, and some
 // rows later, when the slot is at hand, FetchShortName.
