@@ -247,6 +247,17 @@ void LineFeed() {
     ++gConsole.Row;
 }
 
+// Whether any of the eight bytes of word is a CR or an LF (bytes past a shorter text
+// are 0): a byte equal to c is a 0 byte of word ^ c in every byte, which the borrow of
+// subtracting 1 from every byte shows in its top bit.
+bool HasLineEnd(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kTops = 0x8080808080808080u;
+  std::uint64_t cr = word ^ (kOnes * '\r');
+  std::uint64_t lf = word ^ (kOnes * '\n');
+  return ((((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kTops) != 0;
+}
+
 // Writes the cells of text up to its first CR or LF (or its end) from cell on, and
 // returns how many. Eight bytes (then four) are looked at and put in at once where a
 // cell is its Char in the low byte of 16 bits.
@@ -254,13 +265,7 @@ inline int PutPlainRun(const char* text, int length, ScreenCell* cell, bool high
   int i = 0;
   if constexpr (std::endian::native == std::endian::little && sizeof(ScreenCell) == 2 &&
                 offsetof(ScreenCell, Char) == 0 && offsetof(ScreenCell, High) == 1) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kTops = 0x8080808080808080u;
     const std::uint64_t high_bytes = high ? 0x0100010001000100u : 0;
-    auto any_byte = [](std::uint64_t word, std::uint64_t pattern) {
-      std::uint64_t v = word ^ pattern;
-      return ((v - kOnes) & ~v & kTops) != 0;
-    };
     auto spread = [](std::uint64_t half) {  // four bytes to the low bytes of 16 bits
       half = (half | half << 16) & 0x0000FFFF0000FFFFu;
       return (half | half << 8) & 0x00FF00FF00FF00FFu;
@@ -268,7 +273,7 @@ inline int PutPlainRun(const char* text, int length, ScreenCell* cell, bool high
     for (; i + 8 <= length; i += 8) {
       std::uint64_t word;
       std::memcpy(&word, text + i, sizeof word);
-      if (any_byte(word, kOnes * '\r') || any_byte(word, kOnes * '\n')) break;
+      if (HasLineEnd(word)) break;
       std::uint64_t cells[2] = {spread(word & 0xFFFFFFFFu) | high_bytes,
                                 spread(word >> 32) | high_bytes};
       std::memcpy(static_cast<void*>(cell + i), cells, sizeof cells);
@@ -276,7 +281,7 @@ inline int PutPlainRun(const char* text, int length, ScreenCell* cell, bool high
     if (i + 4 <= length) {  // four more in the upper bytes' place kept clear
       std::uint32_t half;
       std::memcpy(&half, text + i, sizeof half);
-      if (!any_byte(half, kOnes * '\r') && !any_byte(half, kOnes * '\n')) {
+      if (!HasLineEnd(half)) {
         std::uint64_t cells = spread(half) | high_bytes;
         std::memcpy(static_cast<void*>(cell + i), &cells, sizeof cells);
         i += 4;
@@ -292,26 +297,19 @@ inline int PutPlainRun(const char* text, int length, ScreenCell* cell, bool high
   return i;
 }
 
-// Whether text holds no CR and no LF: eight and four bytes at a time are first looked
-// at for any byte below 14 (names have none), and only such a part byte by byte.
+// Whether text holds no CR and no LF, looked at eight and four bytes at a time.
 bool IsPlainRun(const char* text, int length) {
   int i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kTops = 0x8080808080808080u;
-    auto any_below_14 = [](std::uint64_t word) {
-      return ((word - kOnes * 14) & ~word & kTops) != 0;
-    };
-    for (; i + 8 <= length; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, text + i, sizeof word);
-      if (any_below_14(word)) break;
-    }
-    if (i + 4 <= length) {
-      std::uint32_t half;
-      std::memcpy(&half, text + i, sizeof half);
-      if (!any_below_14(half | 0xFFFFFFFF00000000u)) i += 4;
-    }
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    if (HasLineEnd(word)) return false;
+  }
+  if (i + 4 <= length) {
+    std::uint32_t half;
+    std::memcpy(&half, text + i, sizeof half);
+    if (HasLineEnd(half)) return false;
+    i += 4;
   }
   for (; i < length; ++i)
     if (text[i] == '\r' || text[i] == '\n') return false;
