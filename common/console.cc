@@ -29,6 +29,19 @@ namespace {
 // far apart, so a program that writes a lot costs the terminal little.
 constexpr long kDrawIntervalNs = 50'000'000;
 
+// The clock of that interval, asked after every change of the model: the announcer
+// writes a line for each file it reads, a million in a run over a million files. Where
+// the system has a coarse clock, that one: the kernel's last tick, read from memory,
+// some 4 ns a call on this machine, where CLOCK_MONOTONIC reads the processor's time
+// stamp counter at some 25 ns (at 100 000 files nearly all of the 6 ms that a
+// terminal added to a later run). Its readings lag the true time by up to one tick, so
+// a tick is added to the interval (ConsoleInit).
+#ifdef CLOCK_MONOTONIC_COARSE
+constexpr clockid_t kDrawClock = CLOCK_MONOTONIC_COARSE;
+#else
+constexpr clockid_t kDrawClock = CLOCK_MONOTONIC;
+#endif
+
 // Shown on the row below what fits of the screen in a terminal smaller than 80x25.
 constexpr std::string_view kSmallTerminalNotice =
     "Enlarge the terminal to 80x25 to see the whole screen";
@@ -53,8 +66,9 @@ struct ConsoleState {
   int ShownRow = 0;
   int ResumesSeen = 0;  // the continues after a stop that the drawing has caught up with
   int ChildMessages = -1;  // the unnamed file keeping what children wrote to the terminal
-  timespec LastDraw = {};
-  std::string Frame;  // reused drawing buffer
+  timespec LastDraw = {};  // by kDrawClock
+  long DrawIntervalNs = kDrawIntervalNs;  // and one tick of that clock
+  std::string Frame;                      // reused drawing buffer
 };
 
 ConsoleState gConsole;
@@ -370,7 +384,7 @@ inline void ConsoleWriteModel(const char* text, int length) {
 
 long NanosecondsSince(const timespec& then) {
   timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  clock_gettime(kDrawClock, &now);
   return (now.tv_sec - then.tv_sec) * 1'000'000'000L + (now.tv_nsec - then.tv_nsec);
 }
 
@@ -384,7 +398,8 @@ bool TerminalChanged() { return gResized || gRedraw || gResumes != gConsole.Resu
 void Changed() {
   gConsole.Touched = true;
   if (TerminalDescriptor() >= 0 &&
-      (TerminalChanged() || NanosecondsSince(gConsole.LastDraw) >= kDrawIntervalNs))
+      (TerminalChanged() ||
+       NanosecondsSince(gConsole.LastDraw) >= gConsole.DrawIntervalNs))
     DrawNow();
 }
 
@@ -477,7 +492,7 @@ bool AppendChanges(std::string& out, const ScreenView& view) {
 // model's cursor (kept inside what fits), show the cursor; one write.
 void DrawNow() {
   ApplyPendingRun();
-  clock_gettime(CLOCK_MONOTONIC, &gConsole.LastDraw);
+  clock_gettime(kDrawClock, &gConsole.LastDraw);
   // A program that has shown nothing (a failure before its first screen) leaves the
   // terminal as the user's shell left it.
   if (TerminalDescriptor() < 0 || gConsole.TerminalGone || !gConsole.Touched ||
@@ -533,6 +548,8 @@ void ConsoleInit() {
   if (gConsole.Initialized) return;
   gConsole.Initialized = true;
   TerminalOpen();
+  if (timespec tick; clock_getres(kDrawClock, &tick) == 0 && tick.tv_sec == 0)
+    gConsole.DrawIntervalNs = kDrawIntervalNs + tick.tv_nsec;
   std::atexit(RestoreAtExit);
   // No SA_RESTART: a key read waiting for input comes back to act on the Ctrl-Break,
   // the new size or the continue.
