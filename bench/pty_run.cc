@@ -1,9 +1,18 @@
 // Runs a program with an 80x25 pseudo-terminal as its controlling terminal and its
 // standard input, output and error, copies everything the program writes to the
 // terminal into OUTPUT and exits with the program's status. The benchmark's way of
-// counting what a run draws; it adds one fork and one exec to the run.
+// counting what a run draws.
 //
-//   pty_run OUTPUT PROGRAM [ARGUMENT...]
+//   pty_run [-n] [-t TIMES] OUTPUT PROGRAM [ARGUMENT...]
+//
+//   -t TIMES  writes to TIMES the microseconds from the fork to the reaped exit of the
+//             program (its start, its run, and for a pty run the reads of what it
+//             drew until its last write), without the runner's own start, the making
+//             of the pty and the runner's exit
+//   -n        runs the program without a terminal (it inherits the runner's standard
+//             descriptors and has no controlling terminal when the runner has none);
+//             OUTPUT is made empty. With -t, the same measurement for a run without
+//             a terminal, so that the two differ only by the terminal.
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -14,6 +23,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -40,16 +51,74 @@ bool WriteAll(int fd, const char* bytes, ssize_t size) {
   return true;
 }
 
+long Microseconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1'000'000L + now.tv_nsec / 1'000;
+}
+
+int ExitStatus(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int Reap(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+bool WriteTimes(const char* path, long microseconds) {
+  if (path == nullptr) return true;
+  std::FILE* file = std::fopen(path, "w");
+  if (file == nullptr) return false;
+  std::fprintf(file, "%ld\n", microseconds);
+  return std::fclose(file) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: pty_run OUTPUT PROGRAM [ARGUMENT...]\n");
+  const char* times = nullptr;
+  bool no_terminal = false;
+  int first = 1;
+  for (; first < argc && argv[first][0] == '-'; ++first) {
+    if (std::strcmp(argv[first], "-n") == 0) {
+      no_terminal = true;
+    } else if (std::strcmp(argv[first], "-t") == 0 && first + 1 < argc) {
+      times = argv[++first];
+    } else {
+      break;
+    }
+  }
+  if (argc - first < 2) {
+    std::fprintf(stderr, "usage: pty_run [-n] [-t TIMES] OUTPUT PROGRAM [ARGUMENT...]\n");
     return 2;
   }
-  int out = open(argv[1], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  char** program = argv + first + 1;
+  int out = open(argv[first], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) {
+    std::perror("pty_run");
+    return 2;
+  }
+
+  if (no_terminal) {
+    long started = Microseconds();
+    pid_t pid = fork();
+    if (pid < 0) return 2;
+    if (pid == 0) {
+      execv(program[0], program);
+      _exit(127);
+    }
+    int status = Reap(pid);
+    long ended = Microseconds();
+    close(out);
+    if (!WriteTimes(times, ended - started)) return 2;
+    return ExitStatus(status);
+  }
+
   int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (out < 0 || master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
     std::perror("pty_run");
     return 2;
   }
@@ -63,11 +132,12 @@ int main(int argc, char** argv) {
   size.ws_col = 80;
   ioctl(master, TIOCSWINSZ, &size);
 
+  long started = Microseconds();
   pid_t pid = fork();
   if (pid < 0) return 2;
   if (pid == 0) {
     close(master);
-    StartChild(slave, argv + 2);
+    StartChild(slave, program);
   }
   close(slave);
   // Read until every holder of the slave has closed it (EIO), then collect the status.
@@ -78,9 +148,9 @@ int main(int argc, char** argv) {
     if (n <= 0) break;
     if (!WriteAll(out, buffer, n)) return 2;
   }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  int status = Reap(pid);
+  long ended = Microseconds();
   close(out);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (!WriteTimes(times, ended - started)) return 2;
+  return ExitStatus(status);
 }

@@ -21,7 +21,9 @@
 #   doscmd DIR       the command interpreter's listing into a file
 #   proclam first    a first run (no snapshot yet: the listing and the snapshot)
 #   proclam later    a later run against the first snapshot: 3% of the files announced
-#   proclam pty      the same later run in a pseudo-terminal, drawing the screen
+#   proclam pty      the same later run in a pseudo-terminal, drawing the screen, and
+#                    once more without one, both timed by the pty runner from its fork
+#                    to the reaped exit (bench/pty_run.cc)
 #   ls -l            ls -l of the directory into a file
 #   ls+diff          the naive job: ls -l into a new file and diff it with the last one
 # and prints the medians, their ratios to the floor and to ls -l of the same rounds, the
@@ -198,7 +200,8 @@ bench_dir() {
   entries=$(ls FILES | wc -l)
   rm -f FILES/PROCLAM.DAT
 
-  local floor_t=() find_t=() dir_t=() first_t=() later_t=() pty_t=() ls_t=() naive_t=()
+  local floor_t=() find_t=() dir_t=() first_t=() later_t=() pty_t=() bare_t=() ls_t=()
+  local naive_t=()
   local pty_bytes=0 messages=0 round
   for ((round = 0; round <= runs; round++)); do
     rm -f FILES/PROCLAM.DAT  # every listing sees the same entries
@@ -221,12 +224,18 @@ bench_dir() {
     ((round)) && later_t+=($((t1 - t0)))
     messages=$(grep -a -c $'^\xff\r$' FILEMESS.UTI || true)
 
+    # The pty run and the same run without a terminal, both timed by the runner from
+    # its fork to the reaped exit: the runner's own start and the making of the pty are
+    # no part of either.
     cp first.dat FILES/PROCLAM.DAT
     rm -f MSGBASE.TXT CALLS.LOG
-    t0=$(now_us)
-    "$pty_run" terminal.out "$proclam"
-    t1=$(now_us)
-    ((round)) && pty_t+=($((t1 - t0)))
+    "$pty_run" -n -t "$root/runner.us" /dev/null "$proclam" > /dev/null
+    ((round)) && bare_t+=($(< "$root/runner.us"))
+
+    cp first.dat FILES/PROCLAM.DAT
+    rm -f MSGBASE.TXT CALLS.LOG
+    "$pty_run" -t "$root/runner.us" terminal.out "$proclam"
+    ((round)) && pty_t+=($(< "$root/runner.us"))
     pty_bytes=$(wc -c < terminal.out)
 
     rm -f FILES/PROCLAM.DAT
@@ -257,13 +266,14 @@ bench_dir() {
   rm -f FILES/PROCLAM.DAT
   ls_p=$(peak_of ls -l FILES)
 
-  local floor_m find_m dir_m first_m later_m pty_m ls_m naive_m
+  local floor_m find_m dir_m first_m later_m pty_m bare_m ls_m naive_m
   floor_m=$(median "${floor_t[@]}")
   find_m=$(median "${find_t[@]}")
   dir_m=$(median "${dir_t[@]}")
   first_m=$(median "${first_t[@]}")
   later_m=$(median "${later_t[@]}")
   pty_m=$(median "${pty_t[@]}")
+  bare_m=$(median "${bare_t[@]}")
   ls_m=$(median "${ls_t[@]}")
   naive_m=$(median "${naive_t[@]}")
 
@@ -286,12 +296,13 @@ bench_dir() {
   row "proclam later run ($messages messages)" "$later_m" "$later_p"
   row "  of it proclam alone" "" "$own_p"
   row "proclam later run in a pty" "$pty_m" ""
+  row "  the same without a terminal" "$bare_m" ""
   row "ls -l > file" "$ls_m" "$ls_p"
   row "ls -l > new; diff old new" "$naive_m" ""
   printf '   %-34s %10s\n' "later run / naive job" "$(ratio "$later_m" "$naive_m")"
-  printf '   %-34s %10s\n' "pty run / run without terminal" "$(ratio "$pty_m" "$later_m")"
+  printf '   %-34s %10s\n' "pty run / run without terminal" "$(ratio "$pty_m" "$bare_m")"
   printf '   %-34s %10s\n' "bytes written to the pty" "$pty_bytes"
-  results+=("$kind $size $floor_m $dir_m $first_m $later_m $naive_m $pty_m $pty_bytes $later_p $own_p")
+  results+=("$kind $size $floor_m $dir_m $first_m $later_m $naive_m $pty_m $bare_m $pty_bytes $later_p $own_p")
 
   cd "$root"
   rm -rf "$work"
@@ -320,7 +331,7 @@ mib_target() {
 declare -A plain_later
 previous=
 for line in "${results[@]}"; do
-  read -r kind size floor_m dir_m first_m later_m naive_m pty_m bytes later_p own_p <<< "$line"
+  read -r kind size floor_m dir_m first_m later_m naive_m pty_m bare_m bytes later_p own_p <<< "$line"
   if [[ "$kind" == plain ]]; then
     plain_later[$size]=$later_m
     if ((size >= 100000)); then
@@ -349,5 +360,5 @@ for line in "${results[@]}"; do
   fi
 done
 target "bytes written to the pty (last directory)" "$bytes" "at most 262144" "$(verdict "$bytes" 262144)"
-r=$(ratio "$pty_m" "$later_m")
+r=$(ratio "$pty_m" "$bare_m")
 target "pty run / run without terminal (last)" "$r" "at most 1.10" "$(verdict "$r" 1.1)"
