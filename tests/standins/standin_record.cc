@@ -1,6 +1,14 @@
 #include "standin_record.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+// Plain descriptors, not file streams: a stand-in is started twice in every later run
+// of the announcer, which the benchmark times, and the streams' set-up of the locale,
+// in a program of 1.3 MB instead of 0.25, was some 90 of a start's 830 us here.
 
 bool RecordCall(std::string_view name, int argc, char** argv) {
   std::string line(name);
@@ -14,19 +22,46 @@ bool RecordCall(std::string_view name, int argc, char** argv) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
   // Block by block: the import of a large run's messages is part of what the
   // benchmark times.
   bytes.clear();
   char block[65536];
-  while (in.read(block, sizeof block) || in.gcount() > 0)
-    bytes.append(block, static_cast<std::size_t>(in.gcount()));
+  for (;;) {
+    ssize_t n = read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(block, static_cast<std::size_t>(n));
+  }
+  close(fd);
   return true;
 }
 
+// A file written anew is written over and then cut to its new length, not emptied
+// first: emptying gives its blocks back, which this system's disk (mounted with
+// discard) answers at once, and HIGH's number file of four bytes took some 0.6 ms
+// that way, against 0.1 written over.
 bool WriteWholeFile(const std::string& path, std::string_view bytes, bool append) {
-  std::ofstream out(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  int fd =
+      open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : 0), 0666);
+  if (fd < 0) return false;
+  auto size = static_cast<off_t>(bytes.size());
+  bool written = true;
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      written = false;
+      break;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  // Only a file holds a length (a device or a pipe takes the bytes as they come).
+  struct stat status;
+  if (written && !append && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+      ftruncate(fd, size) != 0)
+    written = false;
+  close(fd);
+  return written;
 }

@@ -15,5 +15,6 @@ bool RecordCall(std::string_view name, int argc, char** argv);
 // The whole content of a host file ("" when it cannot be read), and whether it exists.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
-// Writes bytes to a host file, creating or truncating it; appends when append is true.
+// Writes bytes to a host file, creating it or replacing what it held; appends when
+// append is true.
 bool WriteWholeFile(const std::string& path, std::string_view bytes, bool append);
