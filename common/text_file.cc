@@ -198,9 +198,25 @@ int ReadLine(TextFile& file, BoundedText<80>& line) {
       if (file.Buffer[file.Pos] == '\n') ++file.Pos;
       return kOk;
     }
-    // No CR in 81 characters: the first 80 are kept and the rest skipped from there.
+    // No CR in 81 characters: the first 80 are kept and the rest skipped from there. A
+    // listing's line of a long name runs a few characters past them: its CR is looked
+    // for in the next kLongTail characters, and taken with the byte after it when both
+    // are buffered before the fill's Ctrl-Z; a longer line goes through SkipLine.
     std::memcpy(line.Chars, start, kMost);
     line.Length = static_cast<std::uint8_t>(kMost);
+    constexpr std::size_t kLongTail = 16;
+    std::size_t behind = file.TextEnd - file.Pos - (kMost + 1);
+    const void* tail_cr =
+        std::memchr(start + kMost + 1, '\r', behind < kLongTail ? behind : kLongTail);
+    if (tail_cr != nullptr) {
+      std::size_t cr_at =
+          static_cast<std::size_t>(static_cast<const char*>(tail_cr) - file.Buffer);
+      if (cr_at + 1 < file.TextEnd) {
+        file.Pos = cr_at + 1;
+        if (file.Buffer[file.Pos] == '\n') ++file.Pos;
+        return kOk;
+      }
+    }
     file.Pos += kMost + 1;
     return SkipLine(file);
   }

@@ -127,6 +127,33 @@ TEST_F(TextFileTest, LinesWithTextBehindThemFollowTheRules) {
   }
 }
 
+// A line of 81 to 100 characters (a listing's line of a long name runs some 85) keeps
+// its first 80 and ends at its CR, with or without its LF, wherever that CR lies: well
+// inside the fill, as the fill's last byte or the one before it, right before a Ctrl-Z
+// or at the end of the file.
+TEST_F(TextFileTest, LinesJustPastEightyEndAtTheirCrWhereverItLies) {
+  for (std::size_t length = 81; length <= 100; ++length) {
+    std::string line;
+    for (std::size_t i = 0; i < length; ++i) line += static_cast<char>('a' + i % 26);
+    for (std::string_view end : {"\r\n", "\r", "\rX"}) {
+      std::vector<std::string> inputs = {line + std::string(end) + "NEXT\r\n",
+                                         line + std::string(end),
+                                         line + std::string(end) + "\x1A" + "AFTER\r\n"};
+      // The line's CR as the fill's last byte, as the one before it, and after it.
+      for (std::size_t cr_at = kReadBufferSize - 2; cr_at <= kReadBufferSize; ++cr_at) {
+        std::string bytes;
+        std::size_t before = cr_at - length;  // whole lines before it
+        while (bytes.size() + 14 <= before) bytes += "LINE 12345\r\n";
+        bytes += std::string(before - bytes.size() - 2, 'f') + "\r\n";
+        inputs.push_back(bytes + line + std::string(end) + "NEXT\r\n");
+      }
+      for (const std::string& bytes : inputs)
+        EXPECT_EQ(ReadAllLines(bytes), LinesByTheRules(bytes))
+            << length << " characters, " << bytes.size() << " bytes";
+    }
+  }
+}
+
 // Each fill of the read buffer is searched for Ctrl-Z once: one in a later fill, at
 // either side of a fill's edge, between a CR and its LF or in a line ends the text there.
 TEST_F(TextFileTest, CtrlZAroundAFillsEdgeEndsTheText) {
