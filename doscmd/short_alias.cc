@@ -669,6 +669,156 @@ std::vector<std::pair<RowOffset, PackedShortName>> GiveWhereNamesMeet(
   return renamed;
 }
 
+// A row of the pass by groups: the high half of its first candidate's keyed hash above
+// its offset, and its age.
+struct HashedRow {
+  std::uint64_t HashAndOffset = 0;
+  EntryAge Age = 0;
+};
+
+RowOffset OffsetOf(std::uint64_t hash_and_offset) {
+  return static_cast<RowOffset>(hash_and_offset & 0xFFFFFFFFu);
+}
+
+std::uint64_t SortKeyOf(const HashedRow& row) { return row.HashAndOffset; }
+std::uint64_t SortKeyOf(std::uint64_t key) { return key; }
+
+// keys (HashedRow or a hash above a place) by the high half of their hashes, stable, 8
+// bits at a time; scratch holds as many.
+template <typename Key>
+void SortByHash(std::vector<Key>& keys, std::vector<Key>& scratch) {
+  scratch.resize(keys.size());
+  for (unsigned shift = 32; shift < 64; shift += 8) {
+    std::size_t counts[256] = {};
+    for (const Key& key : keys) ++counts[(SortKeyOf(key) >> shift) & 0xFF];
+    std::size_t start = 0;
+    for (std::size_t& c : counts) {
+      std::size_t n = c;
+      c = start;
+      start += n;
+    }
+    for (const Key& key : keys) scratch[counts[(SortKeyOf(key) >> shift) & 0xFF]++] = key;
+    keys.swap(scratch);
+  }
+}
+
+// Where many rows meet, mostly because names fold to one 8.3 name (README.TXT,
+// readme.txt, ...): the rows are put in groups by their first candidate (sorted by its
+// keyed hash, then by the key within a run of one hash), the oldest of a group keeps
+// it and each of the others takes its next candidate. That is what the rule gives when
+// no name taken so differs from all first candidates and from each other: each row's
+// older ones then hold nothing it looks for but its first. complete turns false
+// where one does not, and the result is to be thrown away. Takes 16 bytes a row twice,
+// then 20 and 8 bytes for each row that takes its next candidate.
+constexpr std::size_t kGroupLookAhead = 8;
+
+std::vector<std::pair<RowOffset, PackedShortName>> GiveByGroups(const EntryStore& store,
+                                                                std::size_t meeting,
+                                                                bool& complete) {
+  complete = false;
+  std::uint64_t hash_key[2] = {0, 0};
+  NewHashKey(hash_key);
+  std::vector<HashedRow> rows;
+  rows.reserve(store.Count);
+  RowOffset end = static_cast<RowOffset>(store.Rows.Size);
+  std::size_t age_place = 0;
+  for (RowOffset offset = 0; offset < end;) {
+    EntryRow row = RowNamesAt(store, offset);
+    std::uint64_t hash = KeyHashOf(row, hash_key);
+    rows.push_back({(hash >> 32 << 32) | offset, AgeAt(store, age_place)});
+    offset = row.Next;
+  }
+  std::vector<HashedRow> scratch;
+  SortByHash(rows, scratch);
+  std::vector<std::pair<RowOffset, PackedShortName>> renamed;
+  // The keyed hashes of the names taken so, above their places in renamed.
+  std::vector<std::uint64_t> taken;
+  renamed.reserve(meeting);
+  taken.reserve(meeting);
+  struct KeyedRow {
+    KeyText Key;
+    WaitingRow Row;
+  };
+  std::vector<KeyedRow> run_rows;
+  for (std::size_t run = 0; run < rows.size();) {
+    std::size_t run_end = run + 1;
+    while (run_end < rows.size() &&
+           rows[run_end].HashAndOffset >> 32 == rows[run].HashAndOffset >> 32)
+      ++run_end;
+    if (run_end - run == 1) {
+      run = run_end;
+      continue;
+    }
+    run_rows.clear();
+    bool one_key = true;
+    for (std::size_t i = run; i < run_end; ++i) {
+      // The rows lie anywhere in the store: the next ones are fetched meanwhile.
+      if (i + kGroupLookAhead < rows.size())
+        __builtin_prefetch(store.Rows.Data +
+                           OffsetOf(rows[i + kGroupLookAhead].HashAndOffset));
+      RowOffset offset = OffsetOf(rows[i].HashAndOffset);
+      EntryRow row = RowNamesAt(store, offset);
+      // The offset stands for the row's number in the order of equal names: both grow
+      // from row to row.
+      run_rows.push_back(
+          {FirstKeyOf(row), WaitingRowAt(rows[i].Age, row.Name, offset, offset)});
+      one_key = one_key && SameKey(run_rows.back().Key, run_rows.front().Key);
+    }
+    if (!one_key) {
+      std::sort(run_rows.begin(), run_rows.end(),
+                [](const KeyedRow& a, const KeyedRow& b) {
+                  return a.Key.View() < b.Key.View();
+                });
+    }
+    for (std::size_t group = 0; group < run_rows.size();) {
+      std::size_t group_end = group + 1;
+      while (group_end < run_rows.size() &&
+             SameKey(run_rows[group_end].Key, run_rows[group].Key))
+        ++group_end;
+      std::size_t oldest = group;
+      for (std::size_t i = group + 1; i < group_end; ++i)
+        if (GoesBefore(store, run_rows[i].Row, run_rows[oldest].Row)) oldest = i;
+      for (std::size_t i = group; i < group_end; ++i) {
+        if (i == oldest) continue;
+        RowOffset offset = run_rows[i].Row.Offset;
+        EntryRow row = RowNamesAt(store, offset);
+        std::uint64_t counter = row.HasAliasHash ? 1 : 0;
+        PackedShortName next = PackedAlias(row.Name, NameHash(row.Name, counter));
+        std::uint64_t hash = KeyHash(KeyOf(next), hash_key);
+        taken.push_back((hash >> 32 << 32) | renamed.size());
+        renamed.emplace_back(offset, next);
+      }
+      group = group_end;
+    }
+    run = run_end;
+  }
+  // The names taken so against all first candidates (rows, in the order of their
+  // hashes) and each other (taken, sorted the same way).
+  std::vector<std::uint64_t> first_hashes(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) first_hashes[i] = rows[i].HashAndOffset;
+  rows = {};
+  scratch = {};
+  std::vector<std::uint64_t> taken_scratch;
+  SortByHash(taken, taken_scratch);
+  taken_scratch = {};
+  std::size_t f = 0;
+  for (std::size_t t = 0; t < taken.size(); ++t) {
+    std::uint64_t high = taken[t] >> 32;
+    while (f < first_hashes.size() && first_hashes[f] >> 32 < high) ++f;
+    bool alone = (t + 1 == taken.size() || taken[t + 1] >> 32 != high) &&
+                 (f == first_hashes.size() || first_hashes[f] >> 32 != high);
+    if (alone) continue;  // as nearly every one: its hash is no other's
+    KeyText key = KeyOf(renamed[taken[t] & 0xFFFFFFFFu].second);
+    for (std::size_t u = t + 1; u < taken.size() && taken[u] >> 32 == high; ++u)
+      if (SameKey(key, KeyOf(renamed[taken[u] & 0xFFFFFFFFu].second))) return {};
+    for (std::size_t g = f; g < first_hashes.size() && first_hashes[g] >> 32 == high; ++g)
+      if (SameKey(key, FirstKeyOf(RowNamesAt(store, OffsetOf(first_hashes[g])))))
+        return {};
+  }
+  complete = true;
+  return renamed;
+}
+
 // Where the search for a renamed row's offset in given's table begins.
 std::size_t FirstRenamedSlot(const GivenShortNames& given, RowOffset offset) {
   std::size_t mask = given.Slots.size() - 1;
@@ -696,10 +846,12 @@ GivenShortNames AssignStoreShortNames(EntryStore& store) {
     return result;
   }
   // Where few rows meet, the other rows are looked at only where they have a name that
-  // those may want: the table stays small.
+  // those may want: the table stays small. Where many do, they go by groups.
   bool complete = false;
   std::vector<std::pair<RowOffset, PackedShortName>> renamed;
-  if (8 * meeting <= store.Count) {
+  if (8 * meeting > store.Count) {
+    renamed = GiveByGroups(store, meeting, complete);
+  } else {
     KeyTable wanted = WantedKeys(store);
     renamed = GiveWhereNamesMeet(store, meeting, &wanted, complete);
   }

@@ -372,6 +372,71 @@ TEST(ShortNameTest, EveryDirectoryGetsTheNamesOfTheRule) {
   }
 }
 
+// Directories where most names fold to one 8.3 name with others (every case variant of
+// each), beside names of their own, 8.3 names that are some variants' aliases (which
+// the variants must then pass by) and long names; ages all different, in steps that
+// make many equal, or all equal (then by name).
+struct FoldingCase {
+  std::string Label;
+  int Bases;
+  int Variants;  // the first of the 2^6 case variants of each base name
+  int AgeSteps;  // ages from 0 to AgeSteps - 1 at random; 0: every one its own
+  bool WithAliasNames;
+};
+
+class FoldingNamesTest : public testing::TestWithParam<FoldingCase> {};
+
+TEST_P(FoldingNamesTest, GetTheNamesOfTheRule) {
+  const FoldingCase& c = GetParam();
+  std::vector<std::string> hosts;
+  for (int base = 0; base < c.Bases; ++base) {
+    std::string name = "fold" + std::to_string(100 + base) + ".txt";
+    for (int variant = 0; variant < c.Variants; ++variant) {
+      std::string host = name;
+      for (int bit = 0; bit < 6; ++bit)
+        if ((variant & (1 << bit)) != 0) host[bit] = static_cast<char>(host[bit] - 32);
+      hosts.push_back(host);
+    }
+  }
+  for (int i = 0; i < c.Bases; ++i) {
+    hosts.push_back("OWN" + std::to_string(i) + ".ZIP");
+    hosts.push_back("a-long-name-" + std::to_string(i) + ".tar.gz");
+  }
+  if (c.WithAliasNames) {
+    hosts.push_back(Lower(Key(AliasOf("FOLD100.TXT", 0))));
+    hosts.push_back(Lower(Key(AliasOf("fold101.txt", 0))));
+    hosts.push_back(Lower(Key(AliasOf("a-long-name-0.tar.gz", 1))));
+  }
+  std::mt19937 random(static_cast<unsigned>(hosts.size()));
+  std::shuffle(hosts.begin(), hosts.end(), random);
+  std::vector<EntryAge> ages;
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    ages.push_back(c.AgeSteps == 0 ? static_cast<EntryAge>(i) * 7 % 1000003
+                                   : static_cast<EntryAge>(random() % c.AgeSteps));
+  }
+  std::vector<ShortName> names = AssignShortNames(hosts, ages);
+  std::vector<std::string> expected = KeysByTheRule(hosts, ages);
+  ASSERT_EQ(names.size(), hosts.size());
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    ASSERT_EQ(Key(names[i]), expected[i]) << hosts[i];
+    bool own = IsDosName(hosts[i]) && expected[i] == Key(OwnShortName(hosts[i]));
+    ASSERT_EQ(names[i].Aliased, !own) << hosts[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directories, FoldingNamesTest,
+    testing::Values(FoldingCase{"AllVariantsOwnAges", 40, 64, 0, false},
+                    FoldingCase{"AllVariantsFewAges", 40, 64, 3, false},
+                    FoldingCase{"AllVariantsOneAge", 40, 64, 1, false},
+                    FoldingCase{"PairsOwnAges", 300, 2, 0, false},
+                    FoldingCase{"AliasNamesOwnAges", 40, 64, 0, true},
+                    FoldingCase{"AliasNamesOneAge", 40, 64, 1, true},
+                    FoldingCase{"AliasNamesPairs", 300, 2, 5, true}),
+    [](const testing::TestParamInfo<FoldingCase>& param_info) {
+      return param_info.param.Label;
+    });
+
 // The usual aliases of 100 000 names of one pattern are all different, so none of them
 // depends on the others: the names listed first keep their aliases when the rest arrive.
 TEST(ShortNameTest, AHundredThousandSimilarNamesKeepTheirOwnAliases) {
