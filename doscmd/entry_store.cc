@@ -15,7 +15,8 @@ constexpr unsigned kDirectoryFlag = 1;
 constexpr unsigned kRenamedFlag = 2;
 constexpr unsigned kAliasHashFlag = 4;
 constexpr unsigned kMeetingFlag = 8;
-constexpr unsigned kFlagBits = 4;
+constexpr unsigned kNextFlag = 16;
+constexpr unsigned kFlagBits = 5;
 constexpr unsigned kMore = 0x80;
 constexpr std::size_t kLargestStore = 0xFFFFFFFFu;
 
@@ -275,6 +276,7 @@ void TakeFlags(const char* data, std::size_t pos, unsigned flags, EntryRow& row)
   row.Renamed = (flags & kRenamedFlag) != 0;
   row.HasAliasHash = (flags & kAliasHashFlag) != 0;
   row.Meeting = (flags & kMeetingFlag) != 0;
+  row.RenamedToNext = (flags & kNextFlag) != 0;
   if (row.HasAliasHash) {
     std::memcpy(&row.AliasHash, data + pos, 8);
     pos += 8;
@@ -322,6 +324,10 @@ EntryRow RowNamesAt(const EntryStore& store, RowOffset offset) {
 
 void MarkRenamed(EntryStore& store, RowOffset offset) {
   SetFlag(store, offset, kRenamedFlag);
+}
+
+void MarkRenamedToNext(EntryStore& store, RowOffset offset) {
+  SetFlag(store, offset, kRenamedFlag | kNextFlag);
 }
 
 void MarkMeeting(EntryStore& store, RowOffset offset) {

@@ -1,7 +1,7 @@
 // The entries of a directory being listed, packed one after the other in rows of their
 // own length, so that a million of them take some 20 MB:
 //
-//   name length (1 byte), the name, then one number holding the size and four flags,
+//   name length (1 byte), the name, then one number holding the size and five flags,
 //   the modification time as the difference to the first row's, and for a name that is
 //   no 8.3 name its alias hash (8 bytes).
 //
@@ -58,7 +58,8 @@ struct EntryRow {
   bool IsDirectory = false;
   bool Renamed = false;  // the 8.3 pass gave it another short name than its first
   bool HasAliasHash = false;
-  bool Meeting = false;  // its first candidate is another row's too
+  bool Meeting = false;        // its first candidate is another row's too
+  bool RenamedToNext = false;  // renamed, to its next candidate after its first
   long long Size = 0;
   std::time_t Mtime = 0;
   std::uint64_t AliasHash = 0;
@@ -85,6 +86,9 @@ inline std::string_view NameAt(const EntryStore& store, RowOffset offset) {
 
 // Marks the row at offset as renamed by the 8.3 pass.
 void MarkRenamed(EntryStore& store, RowOffset offset);
+
+// Marks the row at offset as renamed by the 8.3 pass to its next candidate.
+void MarkRenamedToNext(EntryStore& store, RowOffset offset);
 
 // Marks the row at offset as one whose first candidate another row has too.
 void MarkMeeting(EntryStore& store, RowOffset offset);

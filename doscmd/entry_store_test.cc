@@ -63,23 +63,62 @@ TEST(EntryStoreTest, GivesBackEveryFieldOfEveryRowInRowOrder) {
   EXPECT_EQ(age_place, store.Ages.Size);
 }
 
-TEST(EntryStoreTest, MarkRenamedChangesThatFlagOfThatRowAlone) {
+// A mark of the 8.3 pass, and the flags it sets.
+enum class Mark { kRenamed, kRenamedToNext, kMeeting };
+
+struct MarkCase {
+  std::string Label;
+  Mark Which;
+  bool Renamed;
+  bool RenamedToNext;
+  bool Meeting;
+};
+
+class EntryStoreMarkTest : public testing::TestWithParam<MarkCase> {};
+
+TEST_P(EntryStoreMarkTest, ChangesThoseFlagsOfThatRowAlone) {
+  const MarkCase& c = GetParam();
   EntryStore store;
   for (const StoredEntry& e : kExtremes)
     AddEntry(store, e.Name, e.IsDirectory, e.Size, e.Mtime, e.Age, e.HasAliasHash,
              e.AliasHash);
   RowOffset second = RowAt(store, 0).Next;
   RowOffset third = RowAt(store, second).Next;
-  MarkRenamed(store, third);
+  switch (c.Which) {
+    case Mark::kRenamed:
+      MarkRenamed(store, third);
+      break;
+    case Mark::kRenamedToNext:
+      MarkRenamedToNext(store, third);
+      break;
+    case Mark::kMeeting:
+      MarkMeeting(store, third);
+      break;
+  }
   RowOffset offset = 0;
   for (std::size_t i = 0; i < kExtremes.size(); ++i) {
     EntryRow row = RowAt(store, offset);
-    EXPECT_EQ(row.Renamed, offset == third) << i;
+    EXPECT_EQ(row.Renamed, c.Renamed && offset == third) << i;
+    EXPECT_EQ(row.RenamedToNext, c.RenamedToNext && offset == third) << i;
+    EXPECT_EQ(row.Meeting, c.Meeting && offset == third) << i;
+    EXPECT_EQ(RowNamesAt(store, offset).RenamedToNext, row.RenamedToNext) << i;
+    EXPECT_EQ(RowNamesAt(store, offset).Meeting, row.Meeting) << i;
     EXPECT_EQ(row.Size, kExtremes[i].Size) << i;
+    EXPECT_EQ(row.Mtime, kExtremes[i].Mtime) << i;
     EXPECT_EQ(row.IsDirectory, kExtremes[i].IsDirectory) << i;
+    EXPECT_EQ(row.HasAliasHash, kExtremes[i].HasAliasHash) << i;
     offset = row.Next;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, EntryStoreMarkTest,
+    testing::Values(MarkCase{"Renamed", Mark::kRenamed, true, false, false},
+                    MarkCase{"RenamedToNext", Mark::kRenamedToNext, true, true, false},
+                    MarkCase{"Meeting", Mark::kMeeting, false, false, true}),
+    [](const testing::TestParamInfo<MarkCase>& param_info) {
+      return param_info.param.Label;
+    });
 
 TEST(EntryStoreTest, DropAgesLetsThemGoAndKeepsTheRows) {
   EntryStore store;

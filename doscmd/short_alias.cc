@@ -191,6 +191,12 @@ PackedShortName FirstShortName(const EntryRow& row) {
   return PackedAlias(host, row.AliasHash);
 }
 
+// The candidate of a row after its first: the alias of NameHash(name, 0) for an 8.3
+// name, of NameHash(name, 1) for an aliased one.
+PackedShortName NextShortName(const EntryRow& row) {
+  return PackedAlias(row.Name, NameHash(row.Name, row.HasAliasHash ? 1 : 0));
+}
+
 bool SameShortName(const PackedShortName& a, const PackedShortName& b) {
   return a.Aliased == b.Aliased && a.Name.View() == b.Name.View() &&
          a.Ext.View() == b.Ext.View();
@@ -702,121 +708,143 @@ void SortByHash(std::vector<Key>& keys, std::vector<Key>& scratch) {
   }
 }
 
+// The work of the pass by groups: the rows by their hashes, the rows that take their
+// next candidate and the keyed hashes of those names above their places in ToNext.
+struct GroupPass {
+  std::uint64_t HashKey[2] = {0, 0};
+  std::vector<HashedRow> Rows;
+  std::vector<RowOffset> ToNext;
+  std::vector<std::uint64_t> Taken;
+};
+
+// A row of a run of one hash: its first candidate's key, and where it stands by age.
+struct KeyedRow {
+  KeyText Key;
+  WaitingRow Row;
+};
+
+// Where the run of rows of one hash that begins at run ends.
+std::size_t RunEnd(const std::vector<HashedRow>& rows, std::size_t run) {
+  std::size_t end = run + 1;
+  while (end < rows.size() &&
+         rows[end].HashAndOffset >> 32 == rows[run].HashAndOffset >> 32)
+    ++end;
+  return end;
+}
+
+constexpr std::size_t kGroupLookAhead = 8;
+
+// The rows of the run from run to end in groups of one key; in each, all but the oldest
+// take their next candidate. keyed is room for the run's rows.
+void GiveInRun(const EntryStore& store, GroupPass& pass, std::size_t run, std::size_t end,
+               std::vector<KeyedRow>& keyed) {
+  keyed.clear();
+  bool one_key = true;
+  for (std::size_t i = run; i < end; ++i) {
+    // The rows lie anywhere in the store: the next ones are fetched meanwhile.
+    if (i + kGroupLookAhead < pass.Rows.size())
+      __builtin_prefetch(store.Rows.Data +
+                         OffsetOf(pass.Rows[i + kGroupLookAhead].HashAndOffset));
+    RowOffset offset = OffsetOf(pass.Rows[i].HashAndOffset);
+    EntryRow row = RowNamesAt(store, offset);
+    // The offset stands for the row's number in the order of equal names: both grow
+    // from row to row.
+    keyed.push_back(
+        {FirstKeyOf(row), WaitingRowAt(pass.Rows[i].Age, row.Name, offset, offset)});
+    one_key = one_key && SameKey(keyed.back().Key, keyed.front().Key);
+  }
+  if (!one_key) {
+    std::sort(keyed.begin(), keyed.end(), [](const KeyedRow& a, const KeyedRow& b) {
+      return a.Key.View() < b.Key.View();
+    });
+  }
+  for (std::size_t group = 0; group < keyed.size();) {
+    std::size_t group_end = group + 1;
+    while (group_end < keyed.size() && SameKey(keyed[group_end].Key, keyed[group].Key))
+      ++group_end;
+    std::size_t oldest = group;
+    for (std::size_t i = group + 1; i < group_end; ++i)
+      if (GoesBefore(store, keyed[i].Row, keyed[oldest].Row)) oldest = i;
+    for (std::size_t i = group; i < group_end; ++i) {
+      if (i == oldest) continue;
+      RowOffset offset = keyed[i].Row.Offset;
+      std::uint64_t hash =
+          KeyHash(KeyOf(NextShortName(RowNamesAt(store, offset))), pass.HashKey);
+      pass.Taken.push_back((hash >> 32 << 32) | pass.ToNext.size());
+      pass.ToNext.push_back(offset);
+    }
+    group = group_end;
+  }
+}
+
+// The key of the name that the entry of Taken stands for.
+KeyText TakenKey(const EntryStore& store, const GroupPass& pass, std::uint64_t taken) {
+  return KeyOf(NextShortName(RowNamesAt(store, pass.ToNext[taken & 0xFFFFFFFFu])));
+}
+
+// True when every name taken so differs from all first candidates (Rows, in the order
+// of their hashes) and from each other (Taken, sorted the same way here); only names of
+// one hash are compared.
+bool TakenAreFree(const EntryStore& store, GroupPass& pass) {
+  std::vector<std::uint64_t> scratch;
+  SortByHash(pass.Taken, scratch);
+  scratch = {};
+  const std::vector<std::uint64_t>& taken = pass.Taken;
+  const std::vector<HashedRow>& rows = pass.Rows;
+  std::size_t f = 0;
+  for (std::size_t t = 0; t < taken.size(); ++t) {
+    std::uint64_t high = taken[t] >> 32;
+    while (f < rows.size() && rows[f].HashAndOffset >> 32 < high) ++f;
+    bool alone = (t + 1 == taken.size() || taken[t + 1] >> 32 != high) &&
+                 (f == rows.size() || rows[f].HashAndOffset >> 32 != high);
+    if (alone) continue;  // as nearly every one: its hash is no other's
+    KeyText key = TakenKey(store, pass, taken[t]);
+    for (std::size_t u = t + 1; u < taken.size() && taken[u] >> 32 == high; ++u)
+      if (SameKey(key, TakenKey(store, pass, taken[u]))) return false;
+    for (std::size_t g = f; g < rows.size() && rows[g].HashAndOffset >> 32 == high; ++g)
+      if (SameKey(key, FirstKeyOf(RowNamesAt(store, OffsetOf(rows[g].HashAndOffset)))))
+        return false;
+  }
+  return true;
+}
+
 // Where many rows meet, mostly because names fold to one 8.3 name (README.TXT,
 // readme.txt, ...): the rows are put in groups by their first candidate (sorted by its
 // keyed hash, then by the key within a run of one hash), the oldest of a group keeps
 // it and each of the others takes its next candidate. That is what the rule gives when
-// no name taken so differs from all first candidates and from each other: each row's
-// older ones then hold nothing it looks for but its first. complete turns false
-// where one does not, and the result is to be thrown away. Takes 16 bytes a row twice,
-// then 20 and 8 bytes for each row that takes its next candidate.
-constexpr std::size_t kGroupLookAhead = 8;
-
-std::vector<std::pair<RowOffset, PackedShortName>> GiveByGroups(const EntryStore& store,
-                                                                std::size_t meeting,
-                                                                bool& complete) {
-  complete = false;
-  std::uint64_t hash_key[2] = {0, 0};
-  NewHashKey(hash_key);
-  std::vector<HashedRow> rows;
-  rows.reserve(store.Count);
+// every name taken so differs from all first candidates and from each other: each
+// row's older ones then hold nothing it looks for but its first. Returns the rows that
+// take their next candidate; complete turns false where a name taken so is another's,
+// and the result is to be thrown away. Takes 16 bytes a row twice, then 12 bytes for
+// each row that takes its next candidate (meeting at most).
+std::vector<RowOffset> GiveByGroups(const EntryStore& store, std::size_t meeting,
+                                    bool& complete) {
+  GroupPass pass;
+  NewHashKey(pass.HashKey);
+  pass.Rows.reserve(store.Count);
   RowOffset end = static_cast<RowOffset>(store.Rows.Size);
   std::size_t age_place = 0;
   for (RowOffset offset = 0; offset < end;) {
     EntryRow row = RowNamesAt(store, offset);
-    std::uint64_t hash = KeyHashOf(row, hash_key);
-    rows.push_back({(hash >> 32 << 32) | offset, AgeAt(store, age_place)});
+    std::uint64_t hash = KeyHashOf(row, pass.HashKey);
+    pass.Rows.push_back({(hash >> 32 << 32) | offset, AgeAt(store, age_place)});
     offset = row.Next;
   }
-  std::vector<HashedRow> scratch;
-  SortByHash(rows, scratch);
-  std::vector<std::pair<RowOffset, PackedShortName>> renamed;
-  // The keyed hashes of the names taken so, above their places in renamed.
-  std::vector<std::uint64_t> taken;
-  renamed.reserve(meeting);
-  taken.reserve(meeting);
-  struct KeyedRow {
-    KeyText Key;
-    WaitingRow Row;
-  };
-  std::vector<KeyedRow> run_rows;
-  for (std::size_t run = 0; run < rows.size();) {
-    std::size_t run_end = run + 1;
-    while (run_end < rows.size() &&
-           rows[run_end].HashAndOffset >> 32 == rows[run].HashAndOffset >> 32)
-      ++run_end;
-    if (run_end - run == 1) {
-      run = run_end;
-      continue;
-    }
-    run_rows.clear();
-    bool one_key = true;
-    for (std::size_t i = run; i < run_end; ++i) {
-      // The rows lie anywhere in the store: the next ones are fetched meanwhile.
-      if (i + kGroupLookAhead < rows.size())
-        __builtin_prefetch(store.Rows.Data +
-                           OffsetOf(rows[i + kGroupLookAhead].HashAndOffset));
-      RowOffset offset = OffsetOf(rows[i].HashAndOffset);
-      EntryRow row = RowNamesAt(store, offset);
-      // The offset stands for the row's number in the order of equal names: both grow
-      // from row to row.
-      run_rows.push_back(
-          {FirstKeyOf(row), WaitingRowAt(rows[i].Age, row.Name, offset, offset)});
-      one_key = one_key && SameKey(run_rows.back().Key, run_rows.front().Key);
-    }
-    if (!one_key) {
-      std::sort(run_rows.begin(), run_rows.end(),
-                [](const KeyedRow& a, const KeyedRow& b) {
-                  return a.Key.View() < b.Key.View();
-                });
-    }
-    for (std::size_t group = 0; group < run_rows.size();) {
-      std::size_t group_end = group + 1;
-      while (group_end < run_rows.size() &&
-             SameKey(run_rows[group_end].Key, run_rows[group].Key))
-        ++group_end;
-      std::size_t oldest = group;
-      for (std::size_t i = group + 1; i < group_end; ++i)
-        if (GoesBefore(store, run_rows[i].Row, run_rows[oldest].Row)) oldest = i;
-      for (std::size_t i = group; i < group_end; ++i) {
-        if (i == oldest) continue;
-        RowOffset offset = run_rows[i].Row.Offset;
-        EntryRow row = RowNamesAt(store, offset);
-        std::uint64_t counter = row.HasAliasHash ? 1 : 0;
-        PackedShortName next = PackedAlias(row.Name, NameHash(row.Name, counter));
-        std::uint64_t hash = KeyHash(KeyOf(next), hash_key);
-        taken.push_back((hash >> 32 << 32) | renamed.size());
-        renamed.emplace_back(offset, next);
-      }
-      group = group_end;
-    }
+  {
+    std::vector<HashedRow> scratch;
+    SortByHash(pass.Rows, scratch);
+  }
+  pass.ToNext.reserve(meeting);
+  pass.Taken.reserve(meeting);
+  std::vector<KeyedRow> keyed;
+  for (std::size_t run = 0; run < pass.Rows.size();) {
+    std::size_t run_end = RunEnd(pass.Rows, run);
+    if (run_end - run > 1) GiveInRun(store, pass, run, run_end, keyed);
     run = run_end;
   }
-  // The names taken so against all first candidates (rows, in the order of their
-  // hashes) and each other (taken, sorted the same way).
-  std::vector<std::uint64_t> first_hashes(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) first_hashes[i] = rows[i].HashAndOffset;
-  rows = {};
-  scratch = {};
-  std::vector<std::uint64_t> taken_scratch;
-  SortByHash(taken, taken_scratch);
-  taken_scratch = {};
-  std::size_t f = 0;
-  for (std::size_t t = 0; t < taken.size(); ++t) {
-    std::uint64_t high = taken[t] >> 32;
-    while (f < first_hashes.size() && first_hashes[f] >> 32 < high) ++f;
-    bool alone = (t + 1 == taken.size() || taken[t + 1] >> 32 != high) &&
-                 (f == first_hashes.size() || first_hashes[f] >> 32 != high);
-    if (alone) continue;  // as nearly every one: its hash is no other's
-    KeyText key = KeyOf(renamed[taken[t] & 0xFFFFFFFFu].second);
-    for (std::size_t u = t + 1; u < taken.size() && taken[u] >> 32 == high; ++u)
-      if (SameKey(key, KeyOf(renamed[taken[u] & 0xFFFFFFFFu].second))) return {};
-    for (std::size_t g = f; g < first_hashes.size() && first_hashes[g] >> 32 == high; ++g)
-      if (SameKey(key, FirstKeyOf(RowNamesAt(store, OffsetOf(first_hashes[g])))))
-        return {};
-  }
-  complete = true;
-  return renamed;
+  complete = TakenAreFree(store, pass);
+  if (!complete) return {};
+  return std::move(pass.ToNext);
 }
 
 // Where the search for a renamed row's offset in given's table begins.
@@ -850,7 +878,12 @@ GivenShortNames AssignStoreShortNames(EntryStore& store) {
   bool complete = false;
   std::vector<std::pair<RowOffset, PackedShortName>> renamed;
   if (8 * meeting > store.Count) {
-    renamed = GiveByGroups(store, meeting, complete);
+    std::vector<RowOffset> to_next = GiveByGroups(store, meeting, complete);
+    if (complete) {
+      DropAges(store);
+      for (RowOffset offset : to_next) MarkRenamedToNext(store, offset);
+      return result;
+    }
   } else {
     KeyTable wanted = WantedKeys(store);
     renamed = GiveWhereNamesMeet(store, meeting, &wanted, complete);
@@ -918,6 +951,7 @@ void FetchShortName(RowOffset offset, const GivenShortNames& given) {
 PackedShortName ShortNameOf(const EntryRow& row, RowOffset offset,
                             const GivenShortNames& given) {
   if (!row.Renamed) return FirstShortName(row);
+  if (row.RenamedToNext) return NextShortName(row);
   return given.Names[given.Slots[RenamedSlot(given, offset)] - 1];
 }
 

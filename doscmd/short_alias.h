@@ -70,7 +70,8 @@ std::vector<ShortName> AssignShortNames(const std::vector<std::string>& host_nam
 // What the 8.3 pass gives a store's rows beyond their first candidates (a row's own 8.3
 // name, or its alias): the rows it marked renamed (by offset) and their short
 // names, and a slot table (index + 1) that finds a row's. Empty where no two first
-// candidates are equal.
+// candidates are equal, and where every renamed row is marked renamed to its next
+// candidate (which ShortNameOf makes again from its name).
 struct GivenShortNames {
   std::vector<RowOffset> Rows;
   std::vector<PackedShortName> Names;
@@ -84,7 +85,10 @@ struct GivenShortNames {
 // Otherwise the names go, oldest first, through their candidates (the own 8.3 name, then
 // the aliases) to the first that no older name holds; that takes a slot table of twice
 // the rows (4 bytes a slot), the first candidates (14 bytes a row) and an order of the
-// rows (8 bytes a row). Never fails.
+// rows (8 bytes a row). Where many first candidates meet, as where names fold together,
+// the rows go by groups of one first candidate first (32 bytes a row): the oldest of a
+// group keeps it and the others, marked renamed to their next candidate, take that,
+// unless one of those names is another's; then they go by age as above. Never fails.
 GivenShortNames AssignStoreShortNames(EntryStore& store);
 
 // The listing's columns 1-12 of a row whose short name is its own 8.3 name (no alias
