@@ -274,32 +274,66 @@ EntryAge EntryAgeOf(const struct statx& stx) {
 constexpr unsigned kStatxWanted =
     STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME;
 
-// The entry of the directory fd named name, when it is not hidden and is (or links to) a
-// regular file or a directory: one statx (two for a symbolic link) into store.
-void AddEntryNamed(int fd, const char* name, EntryStore& store) {
-  if (name[0] == '.') return;
+// An entry read from the directory, waiting for its alias hash.
+struct ReadEntry {
+  std::string_view Name;
+  bool IsDirectory = false;
+  bool Own = false;  // an 8.3 name: no alias hash
+  long long Size = 0;
+  std::time_t Mtime = 0;
+  EntryAge Age = 0;
+};
+
+// The entry of the directory fd named name into entry, when it is not hidden and is
+// (or links to) a regular file or a directory: one statx (two for a symbolic link).
+bool ReadEntryNamed(int fd, const char* name, ReadEntry& entry) {
+  if (name[0] == '.') return false;
   struct statx stx;
-  if (statx(fd, name, AT_SYMLINK_NOFOLLOW, kStatxWanted, &stx) != 0) return;
+  if (statx(fd, name, AT_SYMLINK_NOFOLLOW, kStatxWanted, &stx) != 0) return false;
   EntryAge age = EntryAgeOf(stx);
   if (S_ISLNK(stx.stx_mode) && statx(fd, name, 0, kStatxWanted, &stx) != 0)
-    return;  // a dangling link, or gone
-  if (!S_ISREG(stx.stx_mode) && !S_ISDIR(stx.stx_mode)) return;
-  std::string_view view(name);
-  bool own = IsDosName(view);
-  AddEntry(store, view, S_ISDIR(stx.stx_mode), static_cast<long long>(stx.stx_size),
-           static_cast<std::time_t>(stx.stx_mtime.tv_sec), age, !own,
-           own ? 0 : NameHash(view, 0));
+    return false;  // a dangling link, or gone
+  if (!S_ISREG(stx.stx_mode) && !S_ISDIR(stx.stx_mode)) return false;
+  entry.Name = name;
+  entry.IsDirectory = S_ISDIR(stx.stx_mode);
+  entry.Own = IsDosName(entry.Name);
+  entry.Size = static_cast<long long>(stx.stx_size);
+  entry.Mtime = static_cast<std::time_t>(stx.stx_mtime.tv_sec);
+  entry.Age = age;
+  return true;
+}
+
+// Entries read are added this many at a time, their alias hashes made together
+// (NameHashes).
+constexpr std::size_t kEntriesTogether = 32;
+
+// entries (count of them) into store, in their order.
+void AddEntries(const ReadEntry* entries, std::size_t count, EntryStore& store) {
+  std::string_view names[kEntriesTogether];
+  std::uint64_t hashes[kEntriesTogether];
+  std::size_t aliased = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    if (!entries[i].Own) names[aliased++] = entries[i].Name;
+  NameHashes(names, aliased, hashes);
+  aliased = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const ReadEntry& e = entries[i];
+    AddEntry(store, e.Name, e.IsDirectory, e.Size, e.Mtime, e.Age, !e.Own,
+             e.Own ? 0 : hashes[aliased++]);
+  }
 }
 
 // What a read of a directory's entries takes at once: twice readdir's 32 KiB, half the
 // calls.
 constexpr std::size_t kEntryReadBytes = 65536;
 
-// Every entry of the directory fd into store (AddEntryNamed), read with getdents64 in
-// large batches. read_error is the errno of a directory read that failed part-way, else
-// 0. A directory removed meanwhile (ENOENT) has no more entries, as readdir takes it.
+// Every entry of the directory fd into store (ReadEntryNamed, AddEntries), read with
+// getdents64 in large batches. read_error is the errno of a directory read that failed
+// part-way, else 0. A directory removed meanwhile (ENOENT) has no more entries, as
+// readdir takes it.
 void ReadEntries(int fd, EntryStore& store, int& read_error) {
   std::unique_ptr<char[]> buffer(new char[kEntryReadBytes]);
+  ReadEntry entries[kEntriesTogether];
   for (;;) {
     ssize_t n = getdents64(fd, buffer.get(), kEntryReadBytes);
     if (n < 0) {
@@ -307,11 +341,18 @@ void ReadEntries(int fd, EntryStore& store, int& read_error) {
       return;
     }
     if (n == 0) return;
+    // The names lie in the buffer: its entries are added before the next read.
+    std::size_t count = 0;
     for (ssize_t pos = 0; pos < n;) {
       const auto* e = reinterpret_cast<const dirent64*>(buffer.get() + pos);
       pos += e->d_reclen;
-      AddEntryNamed(fd, e->d_name, store);
+      if (ReadEntryNamed(fd, e->d_name, entries[count])) ++count;
+      if (count == kEntriesTogether) {
+        AddEntries(entries, count, store);
+        count = 0;
+      }
     }
+    AddEntries(entries, count, store);
   }
 }
 

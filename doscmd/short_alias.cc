@@ -120,20 +120,55 @@ bool IsDosName(std::string_view host_name) {
   return dot >= 1 && dot <= 8 && length - dot - 1 >= 1 && length - dot - 1 <= 3;
 }
 
-std::uint64_t NameHash(std::string_view host_name, std::uint64_t counter) {
-  std::uint64_t hash = Fnv1a(14695981039346656037ull, host_name);
-  // A host name holds no 0 byte, so no name with a counter hashes the bytes of another
-  // name without one.
-  if (counter > 0)
-    hash = Fnv1a(Fnv1a(hash, std::string_view("\0", 1)), std::to_string(counter));
-  // FNV-1a's low bits depend only on the low bits of the bytes; the alias characters
-  // are taken from the low end, so the bits are mixed first.
+namespace {
+
+constexpr std::uint64_t kFnvStart = 14695981039346656037ull;
+constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+
+// FNV-1a's low bits depend only on the low bits of the bytes; the alias characters are
+// taken from the low end, so the bits are mixed first.
+std::uint64_t Mixed(std::uint64_t hash) {
   hash ^= hash >> 33;
   hash *= 0xff51afd7ed558ccdull;
   hash ^= hash >> 33;
   hash *= 0xc4ceb9fe1a85ec53ull;
   hash ^= hash >> 33;
   return hash;
+}
+
+}  // namespace
+
+std::uint64_t NameHash(std::string_view host_name, std::uint64_t counter) {
+  std::uint64_t hash = Fnv1a(kFnvStart, host_name);
+  // A host name holds no 0 byte, so no name with a counter hashes the bytes of another
+  // name without one.
+  if (counter > 0)
+    hash = Fnv1a(Fnv1a(hash, std::string_view("\0", 1)), std::to_string(counter));
+  return Mixed(hash);
+}
+
+void NameHashes(const std::string_view* host_names, std::size_t count,
+                std::uint64_t* hashes) {
+  constexpr std::size_t kLanes = 4;
+  std::size_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    const std::string_view* names = host_names + i;
+    std::size_t common = names[0].size();
+    for (std::size_t lane = 1; lane < kLanes; ++lane)
+      common = std::min(common, names[lane].size());
+    std::uint64_t lanes[kLanes];
+    for (std::uint64_t& hash : lanes) hash = kFnvStart;
+    // The lanes' bytes in one loop: each multiplication waits for the one before it in
+    // its own lane only.
+    for (std::size_t at = 0; at < common; ++at) {
+      for (std::size_t lane = 0; lane < kLanes; ++lane)
+        lanes[lane] =
+            (lanes[lane] ^ static_cast<unsigned char>(names[lane][at])) * kFnvPrime;
+    }
+    for (std::size_t lane = 0; lane < kLanes; ++lane)
+      hashes[i + lane] = Mixed(Fnv1a(lanes[lane], names[lane].substr(common)));
+  }
+  for (; i < count; ++i) hashes[i] = NameHash(host_names[i], 0);
 }
 
 ShortName OwnShortName(std::string_view host_name) {

@@ -54,6 +54,11 @@ bool IsDosName(std::string_view host_name);
 // of every byte reaches every alias character; the same on every run and host.
 std::uint64_t NameHash(std::string_view host_name, std::uint64_t counter);
 
+// NameHash(host_names[i], 0) of count names into hashes[i], several names at once: the
+// bytes of one name's hash wait for each other, those of several do not.
+void NameHashes(const std::string_view* host_names, std::size_t count,
+                std::uint64_t* hashes);
+
 // host_name upper-cased as an 8.3 name, not aliased; needs IsDosName(host_name).
 ShortName OwnShortName(std::string_view host_name);
 

@@ -372,6 +372,55 @@ TEST(ShortNameTest, EveryDirectoryGetsTheNamesOfTheRule) {
   }
 }
 
+// Sets of names hashed together: of one length and of all lengths from 1 to 255 (so that
+// a lane ends before the others, at each place of four), and counts that leave names
+// over after the fours.
+struct HashesCase {
+  std::string Label;
+  std::vector<std::string> Names;
+};
+
+std::vector<std::string> NamesOfLengths(std::size_t from, std::size_t to) {
+  std::vector<std::string> names;
+  for (std::size_t length = from; length <= to; ++length) {
+    std::string name;
+    for (std::size_t i = 0; i < length; ++i)
+      name.push_back(static_cast<char>(1 + (length * 31 + i * 7) % 255));
+    names.push_back(name);
+  }
+  return names;
+}
+
+class NameHashesTest : public testing::TestWithParam<HashesCase> {};
+
+TEST_P(NameHashesTest, AreTheNameHashOfEachName) {
+  const std::vector<std::string>& names = GetParam().Names;
+  std::vector<std::string_view> views(names.begin(), names.end());
+  std::vector<std::uint64_t> hashes(names.size() + 1, 12345);
+  NameHashes(views.data(), views.size(), hashes.data());
+  for (std::size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(hashes[i], NameHash(names[i], 0)) << i;
+  EXPECT_EQ(hashes[names.size()], 12345u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, NameHashesTest,
+    testing::Values(
+        HashesCase{"None", {}}, HashesCase{"One", {"my-archive-2026.tar.gz"}},
+        HashesCase{"FourOfOneLength", {"a-1.zip", "b-2.zip", "c-3.zip", "d-4.zip"}},
+        HashesCase{"AllLengths", NamesOfLengths(1, 255)},
+        HashesCase{"AllLengthsDown",
+                   [] {
+                     std::vector<std::string> names = NamesOfLengths(1, 255);
+                     std::reverse(names.begin(), names.end());
+                     return names;
+                   }()},
+        HashesCase{"SevenLong", NamesOfLengths(40, 46)},
+        HashesCase{"Bytes", {"caf\xc3\xa9", "\x82\xff", "~", "ABC.TXT", "x"}}),
+    [](const testing::TestParamInfo<HashesCase>& param_info) {
+      return param_info.param.Label;
+    });
+
 // Directories where most names fold to one 8.3 name with others (every case variant of
 // each), beside names of their own, 8.3 names that are some variants' aliases (which
 // the variants must then pass by) and long names; ages all different, in steps that
