@@ -150,17 +150,18 @@ struct SmallText {
   }
 };
 
-// Takes the terminal's cursor off the drawn screen: the notice of a small terminal
+// What takes the terminal's cursor off the drawn screen: the notice of a small terminal
 // erased, the cursor shown, on a fresh line below the last row that shows text and not
 // above the model's cursor (on the row after it when the cursor is not at column 1).
-// There the shell's prompt (or the messages kept from the children) go next. Safe in a
-// signal handler; does not change the run state.
-void LeaveScreen() {
+// There the shell's prompt (or the messages kept from the children) go next. Nothing
+// when no screen is drawn there. Safe in a signal handler; does not change the run
+// state.
+SmallText LeaveScreenText() {
+  SmallText out;
   if (TerminalDescriptor() < 0 || gConsole.TerminalGone || !gConsole.Drawn ||
       gConsole.Ended)
-    return;
+    return out;
   ScreenView view = ViewOfTerminal();
-  SmallText out;
   out.Add("\x1b[22m");
   if (view.NoticeRow > 0) {
     out.AddPosition(1, view.NoticeRow);
@@ -178,7 +179,13 @@ void LeaveScreen() {
     out.Add("\r\n");
   }
   out.Add("\x1b[?25h");
-  WriteAll(TerminalDescriptor(), std::string_view(out.Bytes, out.Size));
+  return out;
+}
+
+// LeaveScreenText, written. Safe in a signal handler.
+void LeaveScreen() {
+  SmallText out = LeaveScreenText();
+  if (out.Size > 0) WriteAll(TerminalDescriptor(), std::string_view(out.Bytes, out.Size));
 }
 
 // Writes what the children wrote for the terminal, kept until now, below the screen;
@@ -388,7 +395,7 @@ long NanosecondsSince(const timespec& then) {
   return (now.tv_sec - then.tv_sec) * 1'000'000'000L + (now.tv_nsec - then.tv_nsec);
 }
 
-void DrawNow();
+void DrawNow(bool leave = false);
 
 // The terminal has changed under the screen (resized, or continued after a stop).
 bool TerminalChanged() { return gResized || gRedraw || gResumes != gConsole.ResumesSeen; }
@@ -489,8 +496,10 @@ bool AppendChanges(std::string& out, const ScreenView& view) {
 
 // One frame: hide the cursor, the cells (all of them after a change of the terminal,
 // else those that look different from what the terminal shows), the cursor at the
-// model's cursor (kept inside what fits), show the cursor; one write.
-void DrawNow() {
+// model's cursor (kept inside what fits), show the cursor; one write. With leave, the
+// bytes of LeaveScreen follow in the same write (the end: a write, and a wakeup of
+// whatever reads the terminal, fewer).
+void DrawNow(bool leave) {
   ApplyPendingRun();
   clock_gettime(kDrawClock, &gConsole.LastDraw);
   // A program that has shown nothing (a failure before its first screen) leaves the
@@ -518,13 +527,20 @@ void DrawNow() {
   gConsole.Drawn = true;
   int column = std::min(gConsole.Column, std::max(view.Columns, 1));
   int row = std::min(gConsole.Row, std::max(view.Rows, 1));
-  if (!changed && gConsole.ShownColumn == column && gConsole.ShownRow == row) return;
-  AppendCursorPosition(out, column, row);
-  out += "\x1b[?25h";
-  gConsole.ShownColumn = column;
-  gConsole.ShownRow = row;
+  if (!changed && gConsole.ShownColumn == column && gConsole.ShownRow == row) {
+    out.clear();
+  } else {
+    AppendCursorPosition(out, column, row);
+    out += "\x1b[?25h";
+    gConsole.ShownColumn = column;
+    gConsole.ShownRow = row;
+  }
+  if (leave) {
+    SmallText away = LeaveScreenText();
+    out.append(away.Bytes, away.Size);
+  }
   // The terminal has gone away; the model carries on alone.
-  if (!WriteAll(TerminalDescriptor(), out)) gConsole.TerminalGone = true;
+  if (!out.empty() && !WriteAll(TerminalDescriptor(), out)) gConsole.TerminalGone = true;
 }
 
 // The descriptor is the console's terminal: a terminal whose session is this one.
@@ -708,8 +724,7 @@ void ConsoleAfterChild() {
 }
 
 void ConsoleShutdown() {
-  DrawNow();
-  LeaveScreen();
+  DrawNow(/*leave=*/true);
   gConsole.Ended = gConsole.Drawn;
   TerminalRestore();
   WriteChildMessages();
