@@ -8,7 +8,7 @@
 //   -t TIMES  writes to TIMES the microseconds from the fork to the reaped exit of the
 //             program (its start, its run, and for a pty run the reads of what it
 //             drew until its last write), without the runner's own start, the making
-//             of the pty and the runner's exit
+//             of the pty, the writing of OUTPUT and the runner's exit
 //   -n        runs the program without a terminal (it inherits the runner's standard
 //             descriptors and has no controlling terminal when the runner has none);
 //             OUTPUT is made empty. With -t, the same measurement for a run without
@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -141,15 +142,19 @@ int main(int argc, char** argv) {
   }
   close(slave);
   // Read until every holder of the slave has closed it (EIO), then collect the status.
+  // What was read is kept in memory and written to OUTPUT after the program's end, so
+  // that the file's writes are no part of the time.
+  std::string drawn;
   char buffer[65536];
   for (;;) {
     ssize_t n = read(master, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    if (!WriteAll(out, buffer, n)) return 2;
+    drawn.append(buffer, static_cast<std::size_t>(n));
   }
   int status = Reap(pid);
   long ended = Microseconds();
+  if (!WriteAll(out, drawn.data(), static_cast<ssize_t>(drawn.size()))) return 2;
   close(out);
   if (!WriteTimes(times, ended - started)) return 2;
   return ExitStatus(status);
