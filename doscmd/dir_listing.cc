@@ -203,7 +203,7 @@ void AppendRowLine(std::string& out, const EntryRow& row, RowOffset offset,
     return;
   }
   LineColumns line;
-  if (row.HasAliasHash) {
+  if (row.HasAlias) {
     PutAliasColumns(row, line.Chars);
   } else {
     PutOwnNameColumns(row, line.Chars);
@@ -216,7 +216,7 @@ void AppendRowLine(std::string& out, const EntryRow& row, RowOffset offset,
     PutSize(line, row.Size);
   }
   PutDateTime(line, row.Mtime);
-  if (row.HasAliasHash) {
+  if (row.HasAlias) {
     // An alias: the real name follows.
     PutChar(line, ' ');
     PutChar(line, ' ');
@@ -274,11 +274,11 @@ EntryAge EntryAgeOf(const struct statx& stx) {
 constexpr unsigned kStatxWanted =
     STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME;
 
-// An entry read from the directory, waiting for its alias hash.
+// An entry read from the directory, waiting for its alias's name.
 struct ReadEntry {
   std::string_view Name;
   bool IsDirectory = false;
-  bool Own = false;  // an 8.3 name: no alias hash
+  bool Own = false;  // an 8.3 name: no alias
   long long Size = 0;
   std::time_t Mtime = 0;
   EntryAge Age = 0;
@@ -303,7 +303,7 @@ bool ReadEntryNamed(int fd, const char* name, ReadEntry& entry) {
   return true;
 }
 
-// Entries read are added this many at a time, their alias hashes made together
+// Entries read are added this many at a time, the hashes of their aliases made together
 // (NameHashes).
 constexpr std::size_t kEntriesTogether = 32;
 
@@ -319,7 +319,7 @@ void AddEntries(const ReadEntry* entries, std::size_t count, EntryStore& store) 
   for (std::size_t i = 0; i < count; ++i) {
     const ReadEntry& e = entries[i];
     AddEntry(store, e.Name, e.IsDirectory, e.Size, e.Mtime, e.Age, !e.Own,
-             e.Own ? 0 : hashes[aliased++]);
+             e.Own ? 0 : AliasNameOf(hashes[aliased++]));
   }
 }
 

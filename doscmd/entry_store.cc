@@ -13,7 +13,7 @@ namespace {
 
 constexpr unsigned kDirectoryFlag = 1;
 constexpr unsigned kRenamedFlag = 2;
-constexpr unsigned kAliasHashFlag = 4;
+constexpr unsigned kAliasFlag = 4;
 constexpr unsigned kMeetingFlag = 8;
 constexpr unsigned kNextFlag = 16;
 constexpr unsigned kFlagBits = 5;
@@ -237,13 +237,12 @@ std::size_t GroupOf(std::string_view name) {
 GrowingBytes::~GrowingBytes() { std::free(Data); }
 
 void AddEntry(EntryStore& store, std::string_view name, bool is_directory, long long size,
-              std::time_t mtime, EntryAge age, bool has_alias_hash,
-              std::uint64_t alias_hash) {
+              std::time_t mtime, EntryAge age, bool has_alias, std::uint64_t alias_name) {
   if (store.Count == 0) {
     store.FirstMtime = mtime;
     store.FirstAge = age;
   }
-  std::size_t length = 1 + name.size() + 10 + 10 + (has_alias_hash ? 8 : 0);
+  std::size_t length = 1 + name.size() + 10 + 10 + (has_alias ? 8 : 0);
   if (store.Rows.Size + length > kLargestStore)
     throw std::length_error("more than 4 GiB of directory entries");
   std::size_t start = store.Rows.Size;
@@ -252,12 +251,11 @@ void AddEntry(EntryStore& store, std::string_view name, bool is_directory, long 
   at[n++] = static_cast<char>(name.size());
   std::memcpy(at + n, name.data(), name.size());
   n += name.size();
-  unsigned flags =
-      (is_directory ? kDirectoryFlag : 0) | (has_alias_hash ? kAliasHashFlag : 0);
+  unsigned flags = (is_directory ? kDirectoryFlag : 0) | (has_alias ? kAliasFlag : 0);
   n += PutNumber(at + n, static_cast<std::uint64_t>(size), flags, kFlagBits);
   n += PutNumber(at + n, Zigzag(mtime, store.FirstMtime), 0, 0);
-  if (has_alias_hash) {
-    std::memcpy(at + n, &alias_hash, 8);
+  if (has_alias) {
+    std::memcpy(at + n, &alias_name, 8);
     n += 8;
   }
   // The bytes after the last row, so that its name can be read whole (kNameReadLength).
@@ -270,15 +268,16 @@ void AddEntry(EntryStore& store, std::string_view name, bool is_directory, long 
 
 namespace {
 
-// The row's flags, and after its numbers (pos) its alias hash and the next row's offset.
+// The row's flags, and after its numbers (pos) its alias's name and the next row's
+// offset.
 void TakeFlags(const char* data, std::size_t pos, unsigned flags, EntryRow& row) {
   row.IsDirectory = (flags & kDirectoryFlag) != 0;
   row.Renamed = (flags & kRenamedFlag) != 0;
-  row.HasAliasHash = (flags & kAliasHashFlag) != 0;
+  row.HasAlias = (flags & kAliasFlag) != 0;
   row.Meeting = (flags & kMeetingFlag) != 0;
   row.RenamedToNext = (flags & kNextFlag) != 0;
-  if (row.HasAliasHash) {
-    std::memcpy(&row.AliasHash, data + pos, 8);
+  if (row.HasAlias) {
+    std::memcpy(&row.AliasName, data + pos, 8);
     pos += 8;
   }
   row.Next = static_cast<RowOffset>(pos);

@@ -3,7 +3,7 @@
 //
 //   name length (1 byte), the name, then one number holding the size and five flags,
 //   the modification time as the difference to the first row's, and for a name that is
-//   no 8.3 name its alias hash (8 bytes).
+//   no 8.3 name the 8 name characters of its alias (8 bytes).
 //
 // The numbers are written in 7-bit groups (the low first, the high bit marking that
 // another follows), a signed one with its sign in the lowest bit. A row is found by its
@@ -56,21 +56,20 @@ struct EntryStore {
 struct EntryRow {
   std::string_view Name;
   bool IsDirectory = false;
-  bool Renamed = false;  // the 8.3 pass gave it another short name than its first
-  bool HasAliasHash = false;
+  bool Renamed = false;        // the 8.3 pass gave it another short name than its first
+  bool HasAlias = false;       // no 8.3 name: AliasName holds its alias's name characters
   bool Meeting = false;        // its first candidate is another row's too
   bool RenamedToNext = false;  // renamed, to its next candidate after its first
   long long Size = 0;
   std::time_t Mtime = 0;
-  std::uint64_t AliasHash = 0;
-  RowOffset Next = 0;  // the offset of the row after it
+  std::uint64_t AliasName = 0;  // as a word read from memory
+  RowOffset Next = 0;           // the offset of the row after it
 };
 
-// Appends an entry (a name of 1 to 255 bytes); alias_hash is kept when has_alias_hash.
+// Appends an entry (a name of 1 to 255 bytes); alias_name is kept when has_alias.
 // A store holds at most 4 GiB of rows (some 150 million entries).
 void AddEntry(EntryStore& store, std::string_view name, bool is_directory, long long size,
-              std::time_t mtime, EntryAge age, bool has_alias_hash,
-              std::uint64_t alias_hash);
+              std::time_t mtime, EntryAge age, bool has_alias, std::uint64_t alias_name);
 
 // The row at offset, which must be where a row begins.
 EntryRow RowAt(const EntryStore& store, RowOffset offset);

@@ -20,8 +20,8 @@ struct StoredEntry {
   long long Size;
   std::time_t Mtime;
   EntryAge Age;
-  bool HasAliasHash;
-  std::uint64_t AliasHash;
+  bool HasAlias;
+  std::uint64_t AliasName;
 };
 
 // The first row sets the bases of the differences; the others are as far from it as the
@@ -40,8 +40,8 @@ const std::vector<StoredEntry> kExtremes = {
 TEST(EntryStoreTest, GivesBackEveryFieldOfEveryRowInRowOrder) {
   EntryStore store;
   for (const StoredEntry& e : kExtremes)
-    AddEntry(store, e.Name, e.IsDirectory, e.Size, e.Mtime, e.Age, e.HasAliasHash,
-             e.AliasHash);
+    AddEntry(store, e.Name, e.IsDirectory, e.Size, e.Mtime, e.Age, e.HasAlias,
+             e.AliasName);
   ASSERT_EQ(store.Count, kExtremes.size());
   RowOffset offset = 0;
   std::size_t age_place = 0;
@@ -54,8 +54,8 @@ TEST(EntryStoreTest, GivesBackEveryFieldOfEveryRowInRowOrder) {
     EXPECT_EQ(row.Size, e.Size) << i;
     EXPECT_EQ(row.Mtime, e.Mtime) << i;
     EXPECT_EQ(AgeAt(store, age_place), e.Age) << i;
-    EXPECT_EQ(row.HasAliasHash, e.HasAliasHash) << i;
-    EXPECT_EQ(row.AliasHash, e.HasAliasHash ? e.AliasHash : 0) << i;
+    EXPECT_EQ(row.HasAlias, e.HasAlias) << i;
+    EXPECT_EQ(row.AliasName, e.HasAlias ? e.AliasName : 0) << i;
     EXPECT_FALSE(row.Renamed) << i;
     offset = row.Next;
   }
@@ -80,8 +80,8 @@ TEST_P(EntryStoreMarkTest, ChangesThoseFlagsOfThatRowAlone) {
   const MarkCase& c = GetParam();
   EntryStore store;
   for (const StoredEntry& e : kExtremes)
-    AddEntry(store, e.Name, e.IsDirectory, e.Size, e.Mtime, e.Age, e.HasAliasHash,
-             e.AliasHash);
+    AddEntry(store, e.Name, e.IsDirectory, e.Size, e.Mtime, e.Age, e.HasAlias,
+             e.AliasName);
   RowOffset second = RowAt(store, 0).Next;
   RowOffset third = RowAt(store, second).Next;
   switch (c.Which) {
@@ -106,7 +106,7 @@ TEST_P(EntryStoreMarkTest, ChangesThoseFlagsOfThatRowAlone) {
     EXPECT_EQ(row.Size, kExtremes[i].Size) << i;
     EXPECT_EQ(row.Mtime, kExtremes[i].Mtime) << i;
     EXPECT_EQ(row.IsDirectory, kExtremes[i].IsDirectory) << i;
-    EXPECT_EQ(row.HasAliasHash, kExtremes[i].HasAliasHash) << i;
+    EXPECT_EQ(row.HasAlias, kExtremes[i].HasAlias) << i;
     offset = row.Next;
   }
 }

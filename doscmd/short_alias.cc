@@ -52,28 +52,37 @@ struct AliasWords {
   std::size_t ExtLength = 0;
 };
 
-// The alias of host from hash = NameHash(host, counter): '~' and 7 characters of the
-// hash, and up to 3 letters and digits of the extension upper-cased. A leading '.'
-// marks no extension (a hidden name is one word). The characters are the hash's digits
-// in base 36 from the lowest; each is taken from its own quotient (hash / 36^i), so
-// that the divisions do not wait for one another, and put together in a register: a
-// name built a byte at a time in memory and read back as words waits for its stores.
-AliasWords AliasWordsOf(std::string_view host, std::uint64_t hash) {
+}  // namespace
+
+std::uint64_t AliasNameOf(std::uint64_t hash) {
+  // The characters are the hash's digits in base 36 from the lowest; each is taken
+  // from its own quotient (hash / 36^i), so that the divisions do not wait for one
+  // another, and put together in a register: a name built a byte at a time in memory
+  // and read back as a word waits for its stores.
   constexpr std::array<std::uint64_t, kHashLength + 1> kPowers = [] {
     std::array<std::uint64_t, kHashLength + 1> powers{};
     powers[0] = 1;
     for (std::size_t i = 1; i <= kHashLength; ++i) powers[i] = powers[i - 1] * 36;
     return powers;
   }();
-  AliasWords words;
-  words.Name = std::uint64_t{'~'} << ByteShift(0);
+  std::uint64_t name = std::uint64_t{'~'} << ByteShift(0);
   std::uint64_t quotients[kHashLength + 1];
   for (std::size_t i = 0; i <= kHashLength; ++i) quotients[i] = hash / kPowers[i];
   for (std::size_t i = 0; i < kHashLength; ++i) {
     std::uint64_t digit = quotients[i] - 36 * quotients[i + 1];
-    words.Name |= std::uint64_t{static_cast<unsigned char>(kDigits[digit])}
-                  << ByteShift(i + 1);
+    name |= std::uint64_t{static_cast<unsigned char>(kDigits[digit])} << ByteShift(i + 1);
   }
+  return name;
+}
+
+namespace {
+
+// The alias of host whose name characters are name (AliasNameOf): those, and up to 3
+// letters and digits of the extension upper-cased. A leading '.' marks no extension
+// (a hidden name is one word).
+AliasWords AliasWordsOf(std::string_view host, std::uint64_t name) {
+  AliasWords words;
+  words.Name = name;
   std::size_t dot = host.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return words;
   for (std::size_t i = dot + 1; i < host.size() && words.ExtLength < kExtLength; ++i) {
@@ -88,8 +97,8 @@ AliasWords AliasWordsOf(std::string_view host, std::uint64_t hash) {
   return words;
 }
 
-PackedShortName PackedAlias(std::string_view host, std::uint64_t hash) {
-  AliasWords words = AliasWordsOf(host, hash);
+PackedShortName PackedAlias(std::string_view host, std::uint64_t name) {
+  AliasWords words = AliasWordsOf(host, name);
   PackedShortName s;
   s.Aliased = true;
   static_assert(sizeof s.Name.Chars == sizeof words.Name);
@@ -99,6 +108,11 @@ PackedShortName PackedAlias(std::string_view host, std::uint64_t hash) {
   std::memcpy(s.Ext.Chars, &words.Ext, kExtLength);
   s.Ext.Length = static_cast<std::uint8_t>(words.ExtLength);
   return s;
+}
+
+// The alias of host made from NameHash(host, counter).
+PackedShortName PackedAliasOf(std::string_view host, std::uint64_t counter) {
+  return PackedAlias(host, AliasNameOf(NameHash(host, counter)));
 }
 
 }  // namespace
@@ -187,7 +201,7 @@ ShortName Unpacked(const PackedShortName& packed) {
 }
 
 ShortName AliasOf(std::string_view host_name, std::uint64_t counter) {
-  return Unpacked(PackedAlias(host_name, NameHash(host_name, counter)));
+  return Unpacked(PackedAliasOf(host_name, counter));
 }
 
 namespace {
@@ -211,11 +225,11 @@ KeyText KeyOf(const PackedShortName& s) {
 }
 
 // The first candidate of a row: its own 8.3 name upper-cased, or its alias from the
-// hash the row keeps (as OwnShortName and AliasOf(name, 0) make them).
+// name the row keeps (as OwnShortName and AliasOf(name, 0) make them).
 PackedShortName FirstShortName(const EntryRow& row) {
   PackedShortName s;
   std::string_view host = row.Name;
-  if (!row.HasAliasHash) {
+  if (!row.HasAlias) {
     // At most 8 characters, '.' and 3: the name is an 8.3 name.
     std::size_t i = 0;
     for (; i < host.size() && host[i] != '.'; ++i) s.Name.Chars[i] = Upper(host[i]);
@@ -223,13 +237,13 @@ PackedShortName FirstShortName(const EntryRow& row) {
     for (++i; i < host.size(); ++i) s.Ext.Chars[s.Ext.Length++] = Upper(host[i]);
     return s;
   }
-  return PackedAlias(host, row.AliasHash);
+  return PackedAlias(host, row.AliasName);
 }
 
 // The candidate of a row after its first: the alias of NameHash(name, 0) for an 8.3
 // name, of NameHash(name, 1) for an aliased one.
 PackedShortName NextShortName(const EntryRow& row) {
-  return PackedAlias(row.Name, NameHash(row.Name, row.HasAliasHash ? 1 : 0));
+  return PackedAliasOf(row.Name, row.HasAlias ? 1 : 0);
 }
 
 bool SameShortName(const PackedShortName& a, const PackedShortName& b) {
@@ -324,8 +338,8 @@ std::uint32_t AliasDotExt(const AliasWords& words) {
 // The key of a row's first candidate: for its own 8.3 name the name upper-cased (it has
 // at most one '.', and one is added where it has none).
 KeyText FirstKeyOf(const EntryRow& row) {
-  if (row.HasAliasHash) {
-    AliasWords words = AliasWordsOf(row.Name, row.AliasHash);
+  if (row.HasAlias) {
+    AliasWords words = AliasWordsOf(row.Name, row.AliasName);
     KeyText key;
     std::memcpy(key.Chars, &words.Name, sizeof words.Name);
     std::uint32_t dot_ext = AliasDotExt(words);
@@ -342,8 +356,8 @@ KeyText FirstKeyOf(const EntryRow& row) {
 
 // KeyHash(FirstKeyOf(row)), for an 8.3 name without the key in memory.
 std::uint64_t KeyHashOf(const EntryRow& row, const std::uint64_t hash_key[2]) {
-  if (row.HasAliasHash) {
-    AliasWords words = AliasWordsOf(row.Name, row.AliasHash);
+  if (row.HasAlias) {
+    AliasWords words = AliasWordsOf(row.Name, row.AliasName);
     std::uint64_t high = AliasDotExt(words);
     // As KeyHash reads the 4 bytes into a word.
     if constexpr (std::endian::native != std::endian::little) high <<= 32;
@@ -624,10 +638,10 @@ KeyTable WantedKeys(const EntryStore& store) {
     if (!entry.Meeting) continue;
     KeyText key = FirstKeyOf(entry);
     if (HolderOf(wanted, key) == kNoRow) GiveKey(wanted, key, 0);
-    std::uint64_t first = entry.HasAliasHash ? 1 : 0;
+    std::uint64_t first = entry.HasAlias ? 1 : 0;
     for (std::uint64_t counter = first; counter < first + kWantedAlternatives;
          ++counter) {
-      key = KeyOf(PackedAlias(entry.Name, NameHash(entry.Name, counter)));
+      key = KeyOf(PackedAliasOf(entry.Name, counter));
       if (HolderOf(wanted, key) == kNoRow) GiveKey(wanted, key, 0);
     }
   }
@@ -703,7 +717,7 @@ std::vector<std::pair<RowOffset, PackedShortName>> GiveWhereNamesMeet(
         }
         GiveKey(given, key, holder);
       }
-      candidate = PackedAlias(x_name, NameHash(x_name, counter++));
+      candidate = PackedAliasOf(x_name, counter++);
     }
     if (!SameShortName(candidate, first)) renamed.emplace_back(x.Offset, candidate);
   }
@@ -954,7 +968,7 @@ void PutOwnNameColumns(const EntryRow& row, char* columns) {
 }
 
 void PutAliasColumns(const EntryRow& row, char* columns) {
-  AliasWords words = AliasWordsOf(row.Name, row.AliasHash);
+  AliasWords words = AliasWordsOf(row.Name, row.AliasName);
   std::memcpy(columns, &words.Name, sizeof words.Name);
   // The extension's bytes past its end are 0: blanks there.
   std::uint32_t ext = words.Ext;
@@ -997,7 +1011,7 @@ std::vector<ShortName> AssignShortNames(const std::vector<std::string>& host_nam
     const std::string& host = host_names[i];
     bool own = IsDosName(host);
     AddEntry(store, host, false, 0, 0, ages.empty() ? 0 : ages[i], !own,
-             own ? 0 : NameHash(host, 0));
+             own ? 0 : AliasNameOf(NameHash(host, 0)));
   }
   GivenShortNames given = AssignStoreShortNames(store);
   std::vector<ShortName> names;

@@ -59,6 +59,11 @@ std::uint64_t NameHash(std::string_view host_name, std::uint64_t counter);
 void NameHashes(const std::string_view* host_names, std::size_t count,
                 std::uint64_t* hashes);
 
+// The 8 name characters of the alias made from hash (a NameHash) as a word read from
+// memory: '~' and the hash's lowest 7 digits in base 36 (0-9, A-Z), the lowest first.
+// A store keeps it for each name that is no 8.3 name.
+std::uint64_t AliasNameOf(std::uint64_t hash);
+
 // host_name upper-cased as an 8.3 name, not aliased; needs IsDosName(host_name).
 ShortName OwnShortName(std::string_view host_name);
 
@@ -103,7 +108,7 @@ GivenShortNames AssignStoreShortNames(EntryStore& store);
 inline constexpr std::size_t kNameColumns = 12;
 void PutOwnNameColumns(const EntryRow& row, char* columns);
 
-// The same for a row whose short name is its alias (it has an alias hash and is not
+// The same for a row whose short name is its alias (it has an alias name and is not
 // renamed): the alias's 8 name characters, a blank, the extension blank-padded to 3.
 void PutAliasColumns(const EntryRow& row, char* columns);
 
