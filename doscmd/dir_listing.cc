@@ -192,10 +192,11 @@ void AppendEntryLine(std::string& out, std::string_view name, std::string_view e
 }
 
 // The line of a row of the store, with its line end: columns 1-12 from its own name
-// where its short name is that, else as AppendEntryLine makes them.
+// or its alias where its short name is that (or its next candidate, an alias), else as
+// AppendEntryLine makes them.
 void AppendRowLine(std::string& out, const EntryRow& row, RowOffset offset,
                    const GivenShortNames& given) {
-  if (row.Renamed) {
+  if (row.Renamed && !row.RenamedToNext) {
     PackedShortName short_name = ShortNameOf(row, offset, given);
     AppendEntryLine(out, short_name.Name.View(), short_name.Ext.View(),
                     short_name.Aliased, row.IsDirectory, row.Size, row.Mtime, row.Name);
@@ -203,7 +204,8 @@ void AppendRowLine(std::string& out, const EntryRow& row, RowOffset offset,
     return;
   }
   LineColumns line;
-  if (row.HasAlias) {
+  bool aliased = row.HasAlias || row.RenamedToNext;
+  if (aliased) {
     PutAliasColumns(row, line.Chars);
   } else {
     PutOwnNameColumns(row, line.Chars);
@@ -216,7 +218,7 @@ void AppendRowLine(std::string& out, const EntryRow& row, RowOffset offset,
     PutSize(line, row.Size);
   }
   PutDateTime(line, row.Mtime);
-  if (row.HasAlias) {
+  if (aliased) {
     // An alias: the real name follows.
     PutChar(line, ' ');
     PutChar(line, ' ');

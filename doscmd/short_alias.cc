@@ -240,10 +240,15 @@ PackedShortName FirstShortName(const EntryRow& row) {
   return PackedAlias(host, row.AliasName);
 }
 
-// The candidate of a row after its first: the alias of NameHash(name, 0) for an 8.3
-// name, of NameHash(name, 1) for an aliased one.
+// The name characters of a row's candidate after its first: the alias of
+// NameHash(name, 0) for an 8.3 name, of NameHash(name, 1) for an aliased one.
+std::uint64_t NextAliasName(const EntryRow& row) {
+  return AliasNameOf(NameHash(row.Name, row.HasAlias ? 1 : 0));
+}
+
+// That candidate.
 PackedShortName NextShortName(const EntryRow& row) {
-  return PackedAliasOf(row.Name, row.HasAlias ? 1 : 0);
+  return PackedAlias(row.Name, NextAliasName(row));
 }
 
 bool SameShortName(const PackedShortName& a, const PackedShortName& b) {
@@ -335,18 +340,29 @@ std::uint32_t AliasDotExt(const AliasWords& words) {
   return std::uint32_t{'.'} << 24 | words.Ext >> 8;
 }
 
+// The key of an alias.
+KeyText AliasKeyOf(const AliasWords& words) {
+  KeyText key;
+  std::memcpy(key.Chars, &words.Name, sizeof words.Name);
+  std::uint32_t dot_ext = AliasDotExt(words);
+  std::memcpy(key.Chars + sizeof words.Name, &dot_ext, sizeof dot_ext);
+  key.Length = static_cast<std::uint8_t>(sizeof words.Name + 1 + words.ExtLength);
+  return key;
+}
+
+// KeyHash(AliasKeyOf(words)), without the key in memory.
+std::uint64_t AliasKeyHash(const AliasWords& words, const std::uint64_t hash_key[2]) {
+  std::uint64_t high = AliasDotExt(words);
+  // As KeyHash reads the 4 bytes into a word.
+  if constexpr (std::endian::native != std::endian::little) high <<= 32;
+  return KeyWordsHash(words.Name, high, sizeof words.Name + 1 + words.ExtLength,
+                      hash_key);
+}
+
 // The key of a row's first candidate: for its own 8.3 name the name upper-cased (it has
 // at most one '.', and one is added where it has none).
 KeyText FirstKeyOf(const EntryRow& row) {
-  if (row.HasAlias) {
-    AliasWords words = AliasWordsOf(row.Name, row.AliasName);
-    KeyText key;
-    std::memcpy(key.Chars, &words.Name, sizeof words.Name);
-    std::uint32_t dot_ext = AliasDotExt(words);
-    std::memcpy(key.Chars + sizeof words.Name, &dot_ext, sizeof dot_ext);
-    key.Length = static_cast<std::uint8_t>(sizeof words.Name + 1 + words.ExtLength);
-    return key;
-  }
+  if (row.HasAlias) return AliasKeyOf(AliasWordsOf(row.Name, row.AliasName));
   std::uint64_t words[2];
   KeyText key;
   key.Length = static_cast<std::uint8_t>(OwnKeyWords(row.Name, words));
@@ -354,16 +370,18 @@ KeyText FirstKeyOf(const EntryRow& row) {
   return key;
 }
 
+// KeyOf(NextShortName(row)), and its KeyHash, without the short name in memory.
+KeyText NextKeyOf(const EntryRow& row) {
+  return AliasKeyOf(AliasWordsOf(row.Name, NextAliasName(row)));
+}
+
+std::uint64_t NextKeyHash(const EntryRow& row, const std::uint64_t hash_key[2]) {
+  return AliasKeyHash(AliasWordsOf(row.Name, NextAliasName(row)), hash_key);
+}
+
 // KeyHash(FirstKeyOf(row)), for an 8.3 name without the key in memory.
 std::uint64_t KeyHashOf(const EntryRow& row, const std::uint64_t hash_key[2]) {
-  if (row.HasAlias) {
-    AliasWords words = AliasWordsOf(row.Name, row.AliasName);
-    std::uint64_t high = AliasDotExt(words);
-    // As KeyHash reads the 4 bytes into a word.
-    if constexpr (std::endian::native != std::endian::little) high <<= 32;
-    return KeyWordsHash(words.Name, high, sizeof words.Name + 1 + words.ExtLength,
-                        hash_key);
-  }
+  if (row.HasAlias) return AliasKeyHash(AliasWordsOf(row.Name, row.AliasName), hash_key);
   std::uint64_t words[2];
   std::size_t length = OwnKeyWords(row.Name, words);
   return KeyWordsHash(words[0], words[1], length, hash_key);
@@ -817,8 +835,7 @@ void GiveInRun(const EntryStore& store, GroupPass& pass, std::size_t run, std::s
     for (std::size_t i = group; i < group_end; ++i) {
       if (i == oldest) continue;
       RowOffset offset = keyed[i].Row.Offset;
-      std::uint64_t hash =
-          KeyHash(KeyOf(NextShortName(RowNamesAt(store, offset))), pass.HashKey);
+      std::uint64_t hash = NextKeyHash(RowNamesAt(store, offset), pass.HashKey);
       pass.Taken.push_back((hash >> 32 << 32) | pass.ToNext.size());
       pass.ToNext.push_back(offset);
     }
@@ -828,7 +845,7 @@ void GiveInRun(const EntryStore& store, GroupPass& pass, std::size_t run, std::s
 
 // The key of the name that the entry of Taken stands for.
 KeyText TakenKey(const EntryStore& store, const GroupPass& pass, std::uint64_t taken) {
-  return KeyOf(NextShortName(RowNamesAt(store, pass.ToNext[taken & 0xFFFFFFFFu])));
+  return NextKeyOf(RowNamesAt(store, pass.ToNext[taken & 0xFFFFFFFFu]));
 }
 
 // True when every name taken so differs from all first candidates (Rows, in the order
@@ -968,7 +985,8 @@ void PutOwnNameColumns(const EntryRow& row, char* columns) {
 }
 
 void PutAliasColumns(const EntryRow& row, char* columns) {
-  AliasWords words = AliasWordsOf(row.Name, row.AliasName);
+  AliasWords words =
+      AliasWordsOf(row.Name, row.RenamedToNext ? NextAliasName(row) : row.AliasName);
   std::memcpy(columns, &words.Name, sizeof words.Name);
   // The extension's bytes past its end are 0: blanks there.
   std::uint32_t ext = words.Ext;

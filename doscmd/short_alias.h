@@ -109,7 +109,8 @@ inline constexpr std::size_t kNameColumns = 12;
 void PutOwnNameColumns(const EntryRow& row, char* columns);
 
 // The same for a row whose short name is its alias (it has an alias name and is not
-// renamed): the alias's 8 name characters, a blank, the extension blank-padded to 3.
+// renamed) or its next candidate (it is renamed to that, an alias too): the alias's 8
+// name characters, a blank, the extension blank-padded to 3.
 void PutAliasColumns(const EntryRow& row, char* columns);
 
 // Fetches what ShortNameOf looks at for the row at offset ahead of it, where the pass
