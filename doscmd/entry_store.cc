@@ -314,9 +314,22 @@ EntryRow RowNamesAt(const EntryStore& store, RowOffset offset) {
   row.Name = NameAt(data, offset);
   std::size_t pos = offset + 1 + row.Name.size();
   unsigned flags = static_cast<unsigned char>(data[pos]) & ((1u << kFlagBits) - 1);
-  for (int number = 0; number < 2; ++number)
-    while ((static_cast<unsigned char>(data[pos++]) & kMore) != 0) {
-    }
+  // The two numbers are skipped at once where they end within 8 bytes, as they nearly
+  // always do: the bytes without kMore end them. The 8 bytes can be read, past the row
+  // too: the next row or the kNameReadLength bytes after the last follow it.
+  static_assert(kNameReadLength >= sizeof(std::uint64_t));
+  std::uint64_t word = 0;
+  std::memcpy(&word, data + pos, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  std::uint64_t ends = ~word & 0x8080808080808080ull;
+  std::uint64_t second = ends & (ends - 1);
+  if (second != 0) {
+    pos += static_cast<std::size_t>(std::countr_zero(second)) / 8 + 1;
+  } else {
+    for (int number = 0; number < 2; ++number)
+      while ((static_cast<unsigned char>(data[pos++]) & kMore) != 0) {
+      }
+  }
   TakeFlags(data, pos, flags, row);
   return row;
 }
