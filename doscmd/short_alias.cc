@@ -242,8 +242,12 @@ PackedShortName FirstShortName(const EntryRow& row) {
 
 // The name characters of a row's candidate after its first: the alias of
 // NameHash(name, 0) for an 8.3 name, of NameHash(name, 1) for an aliased one.
+std::uint64_t NextAliasName(std::string_view name, bool has_alias) {
+  return AliasNameOf(NameHash(name, has_alias ? 1 : 0));
+}
+
 std::uint64_t NextAliasName(const EntryRow& row) {
-  return AliasNameOf(NameHash(row.Name, row.HasAlias ? 1 : 0));
+  return NextAliasName(row.Name, row.HasAlias);
 }
 
 // That candidate.
@@ -370,13 +374,15 @@ KeyText FirstKeyOf(const EntryRow& row) {
   return key;
 }
 
-// KeyOf(NextShortName(row)), and its KeyHash, without the short name in memory.
+// KeyOf(NextShortName(row)), and its KeyHash (of a row's name and HasAlias), without
+// the short name in memory.
 KeyText NextKeyOf(const EntryRow& row) {
   return AliasKeyOf(AliasWordsOf(row.Name, NextAliasName(row)));
 }
 
-std::uint64_t NextKeyHash(const EntryRow& row, const std::uint64_t hash_key[2]) {
-  return AliasKeyHash(AliasWordsOf(row.Name, NextAliasName(row)), hash_key);
+std::uint64_t NextKeyHash(std::string_view name, bool has_alias,
+                          const std::uint64_t hash_key[2]) {
+  return AliasKeyHash(AliasWordsOf(name, NextAliasName(name, has_alias)), hash_key);
 }
 
 // KeyHash(FirstKeyOf(row)), for an 8.3 name without the key in memory.
@@ -415,10 +421,19 @@ RowOffset HashNextRows(const EntryStore& store, RowOffset offset,
   return offset;
 }
 
+// Marks every row as one whose first candidate another row has too.
+void MarkAllMeeting(EntryStore& store) {
+  RowOffset end = static_cast<RowOffset>(store.Rows.Size);
+  for (RowOffset offset = 0; offset < end; offset = RowNamesAt(store, offset).Next)
+    MarkMeeting(store, offset);
+}
+
 // Marks the rows whose first candidate another row has too, and returns how many there
 // are. Each row's keyed hash picks a bit: only the rows whose bit another row shares are
-// compared by their keys.
-std::size_t MarkMeetingRows(EntryStore& store) {
+// compared by their keys. Where many share their bits, all_meet turns true and every
+// row counts as meeting, unmarked (MarkAllMeeting marks them).
+std::size_t MarkMeetingRows(EntryStore& store, bool& all_meet) {
+  all_meet = false;
   std::size_t bits = 1024;
   while (bits < 8 * store.Count) bits *= 2;
   std::uint64_t hash_key[2] = {0, 0};
@@ -443,11 +458,10 @@ std::size_t MarkMeetingRows(EntryStore& store) {
     }
     if (hits == 0) return 0;
     // Where a quarter of the rows meet others in their bit (the keys do not place one
-    // in sixteen so by chance), it is no use to tell which: every row goes through its
-    // candidates in its turn, which gives each the same name.
+    // in sixteen so by chance), it is no use to tell which: every row counts as
+    // meeting, which gives each the same name.
     if (4 * hits > store.Count) {
-      for (RowOffset offset = 0; offset < end; offset = RowNamesAt(store, offset).Next)
-        MarkMeeting(store, offset);
+      all_meet = true;
       return store.Count;
     }
   }
@@ -784,9 +798,11 @@ struct GroupPass {
   std::vector<std::uint64_t> Taken;
 };
 
-// A row of a run of one hash: its first candidate's key, and where it stands by age.
+// A row of a run of one hash: its first candidate's key, where it stands by age, and
+// whether its name is an 8.3 name.
 struct KeyedRow {
   KeyText Key;
+  bool HasAlias = false;
   WaitingRow Row;
 };
 
@@ -816,8 +832,8 @@ void GiveInRun(const EntryStore& store, GroupPass& pass, std::size_t run, std::s
     EntryRow row = RowNamesAt(store, offset);
     // The offset stands for the row's number in the order of equal names: both grow
     // from row to row.
-    keyed.push_back(
-        {FirstKeyOf(row), WaitingRowAt(pass.Rows[i].Age, row.Name, offset, offset)});
+    keyed.push_back({FirstKeyOf(row), row.HasAlias,
+                     WaitingRowAt(pass.Rows[i].Age, row.Name, offset, offset)});
     one_key = one_key && SameKey(keyed.back().Key, keyed.front().Key);
   }
   if (!one_key) {
@@ -835,7 +851,8 @@ void GiveInRun(const EntryStore& store, GroupPass& pass, std::size_t run, std::s
     for (std::size_t i = group; i < group_end; ++i) {
       if (i == oldest) continue;
       RowOffset offset = keyed[i].Row.Offset;
-      std::uint64_t hash = NextKeyHash(RowNamesAt(store, offset), pass.HashKey);
+      std::uint64_t hash =
+          NextKeyHash(NameAt(store, offset), keyed[i].HasAlias, pass.HashKey);
       pass.Taken.push_back((hash >> 32 << 32) | pass.ToNext.size());
       pass.ToNext.push_back(offset);
     }
@@ -932,7 +949,8 @@ std::size_t RenamedSlot(const GivenShortNames& given, RowOffset offset) {
 
 GivenShortNames AssignStoreShortNames(EntryStore& store) {
   GivenShortNames result;
-  std::size_t meeting = MarkMeetingRows(store);
+  bool all_meet = false;
+  std::size_t meeting = MarkMeetingRows(store, all_meet);
   // Where no two first candidates are equal, each name keeps its own: no name is older
   // than another one that wants the same short name.
   if (meeting == 0) {
@@ -954,7 +972,10 @@ GivenShortNames AssignStoreShortNames(EntryStore& store) {
     KeyTable wanted = WantedKeys(store);
     renamed = GiveWhereNamesMeet(store, meeting, &wanted, complete);
   }
-  if (!complete) renamed = GiveWhereNamesMeet(store, meeting, nullptr, complete);
+  if (!complete) {
+    if (all_meet) MarkAllMeeting(store);
+    renamed = GiveWhereNamesMeet(store, meeting, nullptr, complete);
+  }
   DropAges(store);
   for (const auto& [offset, name] : renamed) {
     MarkRenamed(store, offset);
