@@ -15,7 +15,8 @@
 #
 # For every directory it makes the files, takes the first snapshot, then resizes 1%,
 # redates 1% and adds 1% of the files. Then, round after round and one after the
-# other, it times:
+# other, it times (with -p each pathological directory in the same rounds as the plain
+# one of its size, the directories one after the other in each round):
 #   floor            one getdents64 pass and one fstatat per entry, no output (bench/floor.cc)
 #   find -printf     find's name, size and time of every entry into a file
 #   doscmd DIR       the command interpreter's listing into a file
@@ -171,10 +172,19 @@ disk_check() {
 
 results=()  # one line per directory, for the summary
 
-# One watched directory of size files of the given kind (make_files.cc), measured.
-bench_dir() {
+# The measurements of the directories of a group, by directory and row: samples of
+# "$kind-$size.row" as a list of microseconds; facts of the directory in info.
+declare -A samples info
+
+# add ROW MICROSECONDS: one more sample of the row of the directory being measured.
+add() { samples[$key.$1]+=" $2"; }
+
+# One watched directory of size files of the given kind (make_files.cc), made: the files,
+# the first snapshot, the last listing of the naive job, then the changes.
+prepare_dir() {
   local kind=$1 size=$2
-  local work="$root/$kind-$size"
+  local key="$kind-$size"
+  local work="$root/$key"
   local files="$work/FILES"
   mkdir -p "$files"
   cd "$work"
@@ -196,55 +206,72 @@ bench_dir() {
   every_nth FILES 10 100 | xargs -r truncate -s +1000
   every_nth FILES 20 100 | xargs -r touch -d '2001-09-15 14:30'
   "$root/make_files" plain "$files" NEW "$size" "$hundredth"
-  local entries
-  entries=$(ls FILES | wc -l)
+  info[$key.entries]=$(ls FILES | wc -l)
+  info[$key.made_ms]=$made_ms
+  info[$key.hundredth]=$hundredth
   rm -f FILES/PROCLAM.DAT
+  cd "$root"
+}
 
-  local floor_t=() find_t=() dir_t=() first_t=() later_t=() pty_t=() bare_t=() ls_t=()
-  local naive_t=()
-  local pty_bytes=0 messages=0 round
-  for ((round = 0; round <= runs; round++)); do
-    rm -f FILES/PROCLAM.DAT  # every listing sees the same entries
-    t0=$(now_us); "$floor" FILES; t1=$(now_us)
-    ((round)) && floor_t+=($((t1 - t0)))
+# One round of every row over the directory of kind and size; round 0 is not counted.
+round_dir() {
+  local kind=$1 size=$2 round=$3
+  local key="$kind-$size"
+  cd "$root/$key"
+  local t0 t1
+  rm -f FILES/PROCLAM.DAT  # every listing sees the same entries
+  t0=$(now_us); "$floor" FILES; t1=$(now_us)
+  ((round)) && add floor $((t1 - t0))
 
-    t0=$(now_us); find FILES -mindepth 1 -maxdepth 1 -printf '%f %s %T@\n' > find.out; t1=$(now_us)
-    ((round)) && find_t+=($((t1 - t0)))
+  t0=$(now_us); find FILES -mindepth 1 -maxdepth 1 -printf '%f %s %T@\n' > find.out; t1=$(now_us)
+  ((round)) && add find $((t1 - t0))
 
-    t0=$(now_us); "$doscmd" /C DIR FILES \> listing.dir; t1=$(now_us)
-    ((round)) && dir_t+=($((t1 - t0)))
+  t0=$(now_us); "$doscmd" /C DIR FILES \> listing.dir; t1=$(now_us)
+  ((round)) && add dir $((t1 - t0))
 
-    rm -f FILES/PROCLAM.DAT
-    t0=$(now_us); "$proclam" > /dev/null; t1=$(now_us)
-    ((round)) && first_t+=($((t1 - t0)))
+  rm -f FILES/PROCLAM.DAT
+  t0=$(now_us); "$proclam" > /dev/null; t1=$(now_us)
+  ((round)) && add first $((t1 - t0))
 
-    cp first.dat FILES/PROCLAM.DAT
-    rm -f MSGBASE.TXT CALLS.LOG
-    t0=$(now_us); "$proclam" > /dev/null; t1=$(now_us)
-    ((round)) && later_t+=($((t1 - t0)))
-    messages=$(grep -a -c $'^\xff\r$' FILEMESS.UTI || true)
+  cp first.dat FILES/PROCLAM.DAT
+  rm -f MSGBASE.TXT CALLS.LOG
+  t0=$(now_us); "$proclam" > /dev/null; t1=$(now_us)
+  ((round)) && add later $((t1 - t0))
+  info[$key.messages]=$(grep -a -c $'^\xff\r$' FILEMESS.UTI || true)
 
-    # The pty run and the same run without a terminal, both timed by the runner from
-    # its fork to the reaped exit: the runner's own start and the making of the pty are
-    # no part of either.
-    cp first.dat FILES/PROCLAM.DAT
-    rm -f MSGBASE.TXT CALLS.LOG
-    "$pty_run" -n -t "$root/runner.us" /dev/null "$proclam" > /dev/null
-    ((round)) && bare_t+=($(< "$root/runner.us"))
+  # The pty run and the same run without a terminal, both timed by the runner from
+  # its fork to the reaped exit: the runner's own start and the making of the pty are
+  # no part of either.
+  cp first.dat FILES/PROCLAM.DAT
+  rm -f MSGBASE.TXT CALLS.LOG
+  "$pty_run" -n -t "$root/runner.us" /dev/null "$proclam" > /dev/null
+  ((round)) && add bare "$(< "$root/runner.us")"
 
-    cp first.dat FILES/PROCLAM.DAT
-    rm -f MSGBASE.TXT CALLS.LOG
-    "$pty_run" -t "$root/runner.us" terminal.out "$proclam"
-    ((round)) && pty_t+=($(< "$root/runner.us"))
-    pty_bytes=$(wc -c < terminal.out)
+  cp first.dat FILES/PROCLAM.DAT
+  rm -f MSGBASE.TXT CALLS.LOG
+  "$pty_run" -t "$root/runner.us" terminal.out "$proclam"
+  ((round)) && add pty "$(< "$root/runner.us")"
+  info[$key.pty_bytes]=$(wc -c < terminal.out)
 
-    rm -f FILES/PROCLAM.DAT
-    t0=$(now_us); ls -l FILES > new.ls; t1=$(now_us)
-    ((round)) && ls_t+=($((t1 - t0)))
+  rm -f FILES/PROCLAM.DAT
+  t0=$(now_us); ls -l FILES > new.ls; t1=$(now_us)
+  ((round)) && add ls $((t1 - t0))
 
-    t0=$(now_us); ls -l FILES > new.ls; diff old.ls new.ls > changes.diff || true; t1=$(now_us)
-    ((round)) && naive_t+=($((t1 - t0)))
-  done
+  t0=$(now_us); ls -l FILES > new.ls; diff old.ls new.ls > changes.diff || true; t1=$(now_us)
+  ((round)) && add naive $((t1 - t0))
+  cd "$root"
+}
+
+# The memory of each process over the directory of kind and size, the medians of its
+# rows, printed, and the directory removed.
+report_dir() {
+  local kind=$1 size=$2
+  local key="$kind-$size"
+  local work="$root/$key"
+  cd "$work"
+  local messages=${info[$key.messages]} pty_bytes=${info[$key.pty_bytes]}
+  local entries=${info[$key.entries]} made_ms=${info[$key.made_ms]}
+  local hundredth=${info[$key.hundredth]}
 
   # GNU time reports the largest of the process and the children it waited for.
   rm -f FILES/PROCLAM.DAT
@@ -267,15 +294,15 @@ bench_dir() {
   ls_p=$(peak_of ls -l FILES)
 
   local floor_m find_m dir_m first_m later_m pty_m bare_m ls_m naive_m
-  floor_m=$(median "${floor_t[@]}")
-  find_m=$(median "${find_t[@]}")
-  dir_m=$(median "${dir_t[@]}")
-  first_m=$(median "${first_t[@]}")
-  later_m=$(median "${later_t[@]}")
-  pty_m=$(median "${pty_t[@]}")
-  bare_m=$(median "${bare_t[@]}")
-  ls_m=$(median "${ls_t[@]}")
-  naive_m=$(median "${naive_t[@]}")
+  floor_m=$(median ${samples[$key.floor]})
+  find_m=$(median ${samples[$key.find]})
+  dir_m=$(median ${samples[$key.dir]})
+  first_m=$(median ${samples[$key.first]})
+  later_m=$(median ${samples[$key.later]})
+  pty_m=$(median ${samples[$key.pty]})
+  bare_m=$(median ${samples[$key.bare]})
+  ls_m=$(median ${samples[$key.ls]})
+  naive_m=$(median ${samples[$key.naive]})
 
   echo
   echo "== $kind, $size files ($entries entries after the changes: $hundredth resized," \
@@ -312,15 +339,29 @@ echo "proclam benchmark: $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(una
 echo "   build $build; files under $root"
 echo "   UTI programs: $uti_kind; peak memory: ${gnu_time:-not measured (no GNU time)}"
 if [[ -n "$pathological" ]]; then
-  dirs=("plain 40000" "crafted 40000" "plain 100000" "aliased 100000" "cases 100000")
+  groups=("plain 40000 crafted 40000" "plain 100000 aliased 100000 cases 100000")
 else
-  dirs=()
-  for size in "${sizes[@]}"; do dirs+=("plain $size"); done
+  groups=()
+  for size in "${sizes[@]}"; do groups+=("plain $size"); done
 fi
+# The directories of a group are made together and measured in the same rounds, one
+# after the other in each round, so that a ratio between them (a pathological directory
+# against the plain one of its size) is taken under the same load of the machine.
 largest=0
-for d in "${dirs[@]}"; do ((${d#* } > largest)) && largest=${d#* }; done
+for group in "${groups[@]}"; do
+  files=0
+  for d in $group; do [[ "$d" =~ ^[0-9]+$ ]] && files=$((files + d)); done
+  ((files > largest)) && largest=$files
+done
 disk_check "$largest"
-for d in "${dirs[@]}"; do bench_dir ${d% *} ${d#* }; done
+for group in "${groups[@]}"; do
+  read -ra words <<< "$group"
+  for ((i = 0; i < ${#words[@]}; i += 2)); do prepare_dir "${words[i]}" "${words[i + 1]}"; done
+  for ((round = 0; round <= runs; round++)); do
+    for ((i = 0; i < ${#words[@]}; i += 2)); do round_dir "${words[i]}" "${words[i + 1]}" "$round"; done
+  done
+  for ((i = 0; i < ${#words[@]}; i += 2)); do report_dir "${words[i]}" "${words[i + 1]}"; done
+done
 
 echo
 echo "== Targets"
@@ -328,12 +369,13 @@ target() { printf '   %-48s %8s  (%s: %s)\n' "$1" "$2" "$3" "$4"; }
 mib_target() {
   if [[ "$2" =~ ^[0-9.]+$ ]]; then target "$1" "$2" "at most $3" "$(verdict "$2" "$3")"; fi
 }
-declare -A plain_later
+declare -A plain_later plain_floor
 previous=
 for line in "${results[@]}"; do
   read -r kind size floor_m dir_m first_m later_m naive_m pty_m bare_m bytes later_p own_p <<< "$line"
   if [[ "$kind" == plain ]]; then
     plain_later[$size]=$later_m
+    plain_floor[$size]=$floor_m
     if ((size >= 100000)); then
       r=$(ratio "$later_m" "$floor_m"); target "later run / floor at $size" "$r" "at most 1.50" "$(verdict "$r" 1.5)"
       r=$(ratio "$dir_m" "$floor_m"); target "doscmd DIR / floor at $size" "$r" "at most 1.25" "$(verdict "$r" 1.25)"
@@ -357,6 +399,8 @@ for line in "${results[@]}"; do
   elif [[ -n "${plain_later[$size]:-}" ]]; then
     r=$(ratio "$later_m" "${plain_later[$size]}")
     target "later run, $kind / plain at $size" "$r" "at most 1.30" "$(verdict "$r" 1.3)"
+    printf '   %-48s %8s  (the floors of the same rounds)\n' "  floor, $kind / plain at $size" \
+      "$(ratio "$floor_m" "${plain_floor[$size]}")"
   fi
 done
 target "bytes written to the pty (last directory)" "$bytes" "at most 262144" "$(verdict "$bytes" 262144)"
