@@ -57,6 +57,13 @@ TEST(EntryStoreTest, GivesBackEveryFieldOfEveryRowInRowOrder) {
     EXPECT_EQ(row.HasAlias, e.HasAlias) << i;
     EXPECT_EQ(row.AliasName, e.HasAlias ? e.AliasName : 0) << i;
     EXPECT_FALSE(row.Renamed) << i;
+    // The pass over the names sees the same row without its numbers.
+    EntryRow names = RowNamesAt(store, offset);
+    EXPECT_EQ(names.Name, e.Name) << i;
+    EXPECT_EQ(names.IsDirectory, e.IsDirectory) << i;
+    EXPECT_EQ(names.HasAlias, e.HasAlias) << i;
+    EXPECT_EQ(names.AliasName, row.AliasName) << i;
+    EXPECT_EQ(names.Next, row.Next) << i;
     offset = row.Next;
   }
   EXPECT_EQ(offset, store.Rows.Size);
