@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 #include "keyed_hash.h"
@@ -421,19 +422,11 @@ RowOffset HashNextRows(const EntryStore& store, RowOffset offset,
   return offset;
 }
 
-// Marks every row as one whose first candidate another row has too.
-void MarkAllMeeting(EntryStore& store) {
-  RowOffset end = static_cast<RowOffset>(store.Rows.Size);
-  for (RowOffset offset = 0; offset < end; offset = RowNamesAt(store, offset).Next)
-    MarkMeeting(store, offset);
-}
-
 // Marks the rows whose first candidate another row has too, and returns how many there
 // are. Each row's keyed hash picks a bit: only the rows whose bit another row shares are
-// compared by their keys. Where many share their bits, all_meet turns true and every
-// row counts as meeting, unmarked (MarkAllMeeting marks them).
-std::size_t MarkMeetingRows(EntryStore& store, bool& all_meet) {
-  all_meet = false;
+// compared by their keys. Where many share their bits, every row counts as meeting,
+// unmarked: those go by groups, which look at no mark.
+std::size_t MarkMeetingRows(EntryStore& store) {
   std::size_t bits = 1024;
   while (bits < 8 * store.Count) bits *= 2;
   std::uint64_t hash_key[2] = {0, 0};
@@ -461,7 +454,6 @@ std::size_t MarkMeetingRows(EntryStore& store, bool& all_meet) {
     // in sixteen so by chance), it is no use to tell which: every row counts as
     // meeting, which gives each the same name.
     if (4 * hits > store.Count) {
-      all_meet = true;
       return store.Count;
     }
   }
@@ -865,10 +857,138 @@ KeyText TakenKey(const EntryStore& store, const GroupPass& pass, std::uint64_t t
   return NextKeyOf(RowNamesAt(store, pass.ToNext[taken & 0xFFFFFFFFu]));
 }
 
-// True when every name taken so differs from all first candidates (Rows, in the order
-// of their hashes) and from each other (Taken, sorted the same way here); only names of
-// one hash are compared.
-bool TakenAreFree(const EntryStore& store, GroupPass& pass) {
+// A row whose candidate the settling of clashes may change: where it stands by age,
+// whether it is an 8.3 name, and the index of the candidate it holds or looks at (0 its
+// first, then its aliases in turn: for an 8.3 name 1 is NameHash(name, 0)'s).
+struct MovingRow {
+  WaitingRow Row;
+  bool HasAlias = false;
+  std::uint64_t Candidate = 0;
+};
+
+// Clashes of the pass by groups (a name taken so that is another's too), settled as the
+// rule settles them: the rows taking part, found by offset; the keys whose holder the
+// settling has decided (Held, by index into Rows), which no longer go by the groups; and
+// the rows that look for their next candidate.
+struct Clashes {
+  std::vector<MovingRow> Rows;
+  std::unordered_map<RowOffset, std::uint32_t> ByOffset;
+  KeyTable Held;
+  std::vector<std::uint32_t> Waiting;
+};
+
+// Gives key to the row at index in the table, whether another held it or none.
+void SetHolder(KeyTable& table, const KeyText& key, std::uint32_t index) {
+  std::uint32_t slot_index = table.Slots[TableSlot(table, key)];
+  if (slot_index != 0) {
+    table.Rows[slot_index - 1] = index;
+  } else {
+    GiveKey(table, key, index);
+  }
+}
+
+// The key of a moving row's candidate.
+KeyText CandidateKey(const EntryStore& store, const MovingRow& row) {
+  std::string_view name = NameAt(store, row.Row.Offset);
+  if (row.Candidate == 0) return FirstKeyOf(RowNamesAt(store, row.Row.Offset));
+  std::uint64_t counter = row.HasAlias ? row.Candidate : row.Candidate - 1;
+  return AliasKeyOf(AliasWordsOf(name, AliasNameOf(NameHash(name, counter))));
+}
+
+// The first entry of sorted (Rows or Taken, by the high halves of their hashes) whose
+// high half is high.
+template <typename Key>
+std::size_t FirstOfHash(const std::vector<Key>& sorted, std::uint64_t high) {
+  return static_cast<std::size_t>(
+      std::partition_point(sorted.begin(), sorted.end(),
+                           [high](const Key& k) { return SortKeyOf(k) >> 32 < high; }) -
+      sorted.begin());
+}
+
+// The row of Rows at offset, whose first candidate's hash has the high half high.
+const HashedRow& RowOfHash(const GroupPass& pass, std::uint64_t high, RowOffset offset) {
+  std::size_t i = FirstOfHash(pass.Rows, high);
+  while (OffsetOf(pass.Rows[i].HashAndOffset) != offset) ++i;
+  return pass.Rows[i];
+}
+
+// The index in clashes of the row at offset (its candidate then candidate where it is
+// new there).
+std::uint32_t MovingIndex(const EntryStore& store, const GroupPass& pass,
+                          Clashes& clashes, RowOffset offset, std::uint64_t candidate) {
+  auto [at, added] = clashes.ByOffset.try_emplace(
+      offset, static_cast<std::uint32_t>(clashes.Rows.size()));
+  if (!added) return at->second;
+  EntryRow row = RowNamesAt(store, offset);
+  std::uint64_t high = KeyHashOf(row, pass.HashKey) >> 32;
+  EntryAge age = RowOfHash(pass, high, offset).Age;
+  clashes.Rows.push_back(
+      {WaitingRowAt(age, row.Name, offset, offset), row.HasAlias, candidate});
+  return at->second;
+}
+
+// The oldest of the rows whose first candidate key is (by index in clashes), or kNoRow.
+std::uint32_t KeeperIndex(const EntryStore& store, const GroupPass& pass,
+                          Clashes& clashes, const KeyText& key, std::uint64_t high) {
+  const HashedRow* oldest = nullptr;
+  WaitingRow oldest_row;
+  for (std::size_t r = FirstOfHash(pass.Rows, high);
+       r < pass.Rows.size() && pass.Rows[r].HashAndOffset >> 32 == high; ++r) {
+    RowOffset offset = OffsetOf(pass.Rows[r].HashAndOffset);
+    EntryRow row = RowNamesAt(store, offset);
+    if (!SameKey(key, FirstKeyOf(row))) continue;
+    WaitingRow waiting = WaitingRowAt(pass.Rows[r].Age, row.Name, offset, offset);
+    if (oldest == nullptr || GoesBefore(store, waiting, oldest_row)) {
+      oldest = &pass.Rows[r];
+      oldest_row = waiting;
+    }
+  }
+  if (oldest == nullptr) return kNoRow;
+  return MovingIndex(store, pass, clashes, OffsetOf(oldest->HashAndOffset), 0);
+}
+
+// The row that holds key (by index in clashes), or kNoRow: where the settling decided
+// it, that one; else a row that took it as its next candidate, else the oldest of the
+// rows whose first candidate it is.
+std::uint32_t HolderIndex(const EntryStore& store, const GroupPass& pass,
+                          Clashes& clashes, const KeyText& key) {
+  std::uint32_t held = HolderOf(clashes.Held, key);
+  if (held != kNoRow) return held;
+  std::uint64_t high = KeyHash(key, pass.HashKey) >> 32;
+  for (std::size_t t = FirstOfHash(pass.Taken, high);
+       t < pass.Taken.size() && pass.Taken[t] >> 32 == high; ++t)
+    if (SameKey(key, TakenKey(store, pass, pass.Taken[t])))
+      return MovingIndex(store, pass, clashes, pass.ToNext[pass.Taken[t] & 0xFFFFFFFFu],
+                         1);
+  return KeeperIndex(store, pass, clashes, key, high);
+}
+
+// The rows that look for another candidate go through theirs: each takes the first that
+// no older row holds, and a younger one that held it looks on in its turn.
+void SettleWaiting(const EntryStore& store, const GroupPass& pass, Clashes& clashes) {
+  while (!clashes.Waiting.empty()) {
+    std::uint32_t x = clashes.Waiting.back();
+    clashes.Waiting.pop_back();
+    KeyText key = CandidateKey(store, clashes.Rows[x]);
+    std::uint32_t holder = HolderIndex(store, pass, clashes, key);
+    if (holder == kNoRow) {
+      SetHolder(clashes.Held, key, x);
+      continue;
+    }
+    std::uint32_t later = x;
+    if (GoesBefore(store, clashes.Rows[x].Row, clashes.Rows[holder].Row)) {
+      SetHolder(clashes.Held, key, x);
+      later = holder;
+    }
+    ++clashes.Rows[later].Candidate;
+    clashes.Waiting.push_back(later);
+  }
+}
+
+// The names taken so that are another's too: each goes to the oldest of the rows that
+// take it (the oldest of those whose first candidate it is among them), the others look
+// on. Taken is sorted here, as Rows is, so that only names of one hash are compared.
+void FindClashes(const EntryStore& store, GroupPass& pass, Clashes& clashes) {
   std::vector<std::uint64_t> scratch;
   SortByHash(pass.Taken, scratch);
   scratch = {};
@@ -882,26 +1002,47 @@ bool TakenAreFree(const EntryStore& store, GroupPass& pass) {
                  (f == rows.size() || rows[f].HashAndOffset >> 32 != high);
     if (alone) continue;  // as nearly every one: its hash is no other's
     KeyText key = TakenKey(store, pass, taken[t]);
+    if (HolderOf(clashes.Held, key) != kNoRow) continue;  // settled with an earlier one
+    // The rows that take it: this one, the others of its hash that took it, and the
+    // oldest whose first candidate it is.
+    std::vector<std::uint32_t> takers = {
+        MovingIndex(store, pass, clashes, pass.ToNext[taken[t] & 0xFFFFFFFFu], 1)};
     for (std::size_t u = t + 1; u < taken.size() && taken[u] >> 32 == high; ++u)
-      if (SameKey(key, TakenKey(store, pass, taken[u]))) return false;
-    for (std::size_t g = f; g < rows.size() && rows[g].HashAndOffset >> 32 == high; ++g)
-      if (SameKey(key, FirstKeyOf(RowNamesAt(store, OffsetOf(rows[g].HashAndOffset)))))
-        return false;
+      if (SameKey(key, TakenKey(store, pass, taken[u])))
+        takers.push_back(
+            MovingIndex(store, pass, clashes, pass.ToNext[taken[u] & 0xFFFFFFFFu], 1));
+    std::uint32_t keeper = KeeperIndex(store, pass, clashes, key, high);
+    if (keeper != kNoRow) takers.push_back(keeper);
+    if (takers.size() == 1) continue;
+    std::uint32_t oldest = takers[0];
+    for (std::uint32_t i : takers)
+      if (GoesBefore(store, clashes.Rows[i].Row, clashes.Rows[oldest].Row)) oldest = i;
+    SetHolder(clashes.Held, key, oldest);
+    for (std::uint32_t i : takers) {
+      if (i == oldest) continue;
+      ++clashes.Rows[i].Candidate;
+      clashes.Waiting.push_back(i);
+    }
   }
-  return true;
 }
+
+// What the pass by groups gives: the rows renamed to their next candidate, and the few
+// that clashes moved further, with their short names.
+struct GroupNames {
+  std::vector<RowOffset> ToNext;
+  std::vector<std::pair<RowOffset, PackedShortName>> Renamed;
+};
 
 // Where many rows meet, mostly because names fold to one 8.3 name (README.TXT,
 // readme.txt, ...): the rows are put in groups by their first candidate (sorted by its
 // keyed hash, then by the key within a run of one hash), the oldest of a group keeps
-// it and each of the others takes its next candidate. That is what the rule gives when
+// it and each of the others takes its next candidate. That is what the rule gives where
 // every name taken so differs from all first candidates and from each other: each
-// row's older ones then hold nothing it looks for but its first. Returns the rows that
-// take their next candidate; complete turns false where a name taken so is another's,
-// and the result is to be thrown away. Takes 16 bytes a row twice, then 12 bytes for
-// each row that takes its next candidate (meeting at most).
-std::vector<RowOffset> GiveByGroups(const EntryStore& store, std::size_t meeting,
-                                    bool& complete) {
+// row's older ones then hold nothing it looks for but its first. The names taken so
+// that do not (rare by chance: a pair in some 400 000 aliases) are settled as the rule
+// settles them, by age, with the rows they move. Takes 16 bytes a row twice, then 12
+// bytes for each row that takes its next candidate (meeting at most).
+GroupNames GiveByGroups(const EntryStore& store, std::size_t meeting) {
   GroupPass pass;
   NewHashKey(pass.HashKey);
   pass.Rows.reserve(store.Count);
@@ -925,9 +1066,31 @@ std::vector<RowOffset> GiveByGroups(const EntryStore& store, std::size_t meeting
     if (run_end - run > 1) GiveInRun(store, pass, run, run_end, keyed);
     run = run_end;
   }
-  complete = TakenAreFree(store, pass);
-  if (!complete) return {};
-  return std::move(pass.ToNext);
+  Clashes clashes;
+  NewHashKey(clashes.Held.HashKey);
+  FindClashes(store, pass, clashes);
+  SettleWaiting(store, pass, clashes);
+  GroupNames names;
+  if (clashes.Rows.empty()) {
+    names.ToNext = std::move(pass.ToNext);
+    return names;
+  }
+  // The moved rows in place of what the groups gave them.
+  names.ToNext.reserve(pass.ToNext.size());
+  for (RowOffset offset : pass.ToNext) {
+    auto moved = clashes.ByOffset.find(offset);
+    if (moved == clashes.ByOffset.end()) names.ToNext.push_back(offset);
+  }
+  for (const MovingRow& row : clashes.Rows) {
+    RowOffset offset = row.Row.Offset;
+    if (row.Candidate == 1) {
+      names.ToNext.push_back(offset);
+    } else if (row.Candidate > 1) {
+      std::uint64_t counter = row.HasAlias ? row.Candidate : row.Candidate - 1;
+      names.Renamed.emplace_back(offset, PackedAliasOf(NameAt(store, offset), counter));
+    }
+  }
+  return names;
 }
 
 // Where the search for a renamed row's offset in given's table begins.
@@ -949,8 +1112,7 @@ std::size_t RenamedSlot(const GivenShortNames& given, RowOffset offset) {
 
 GivenShortNames AssignStoreShortNames(EntryStore& store) {
   GivenShortNames result;
-  bool all_meet = false;
-  std::size_t meeting = MarkMeetingRows(store, all_meet);
+  std::size_t meeting = MarkMeetingRows(store);
   // Where no two first candidates are equal, each name keeps its own: no name is older
   // than another one that wants the same short name.
   if (meeting == 0) {
@@ -962,20 +1124,16 @@ GivenShortNames AssignStoreShortNames(EntryStore& store) {
   bool complete = false;
   std::vector<std::pair<RowOffset, PackedShortName>> renamed;
   if (8 * meeting > store.Count) {
-    std::vector<RowOffset> to_next = GiveByGroups(store, meeting, complete);
-    if (complete) {
-      DropAges(store);
-      for (RowOffset offset : to_next) MarkRenamedToNext(store, offset);
-      return result;
-    }
+    GroupNames names = GiveByGroups(store, meeting);
+    DropAges(store);
+    for (RowOffset offset : names.ToNext) MarkRenamedToNext(store, offset);
+    renamed = std::move(names.Renamed);
+    complete = true;
   } else {
     KeyTable wanted = WantedKeys(store);
     renamed = GiveWhereNamesMeet(store, meeting, &wanted, complete);
   }
-  if (!complete) {
-    if (all_meet) MarkAllMeeting(store);
-    renamed = GiveWhereNamesMeet(store, meeting, nullptr, complete);
-  }
+  if (!complete) renamed = GiveWhereNamesMeet(store, meeting, nullptr, complete);
   DropAges(store);
   for (const auto& [offset, name] : renamed) {
     MarkRenamed(store, offset);

@@ -486,6 +486,70 @@ INSTANTIATE_TEST_SUITE_P(
       return param_info.param.Label;
     });
 
+// Two 8.3 names with equal aliases, found once by hashing c0.txt, c1.txt, ...
+const std::string kCollidingOwnFirst = "c16651.txt";
+const std::string kCollidingOwnSecond = "c99937.txt";
+// An 8.3 name whose alias, in lower case, is an 8.3 name whose alias is another 8.3
+// name's, found once by hashing q0.txt, q1.txt, ... and p0.txt, p1.txt, ...
+const std::string kChainStart = "q78411.txt";
+const std::string kChainLink = "~tsweb3d.txt";
+const std::string kChainEnd = "p100641.txt";
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// Where names fold together, the younger ones take their aliases; here those clash: two
+// of them are one alias, which is an 8.3 name of its own too (in both cases), whose own
+// alias is another 8.3 name, and so on; the next aliases are names too, and two long
+// names of one alias fold as well; a folding name's alias is an 8.3 name whose alias
+// is what another folding name takes. In random parts, of random ages with many equal,
+// each name gets what the rule gives it.
+TEST(ShortNameTest, ClashesOfFoldingNamesGetTheNamesOfTheRule) {
+  ASSERT_EQ(Key(AliasOf(kCollidingOwnFirst, 0)), Key(AliasOf(kCollidingOwnSecond, 0)));
+  ASSERT_EQ(Lower(Key(AliasOf(kChainStart, 0))), kChainLink);
+  ASSERT_EQ(Key(AliasOf(kChainLink, 0)), Key(AliasOf(kChainEnd, 0)));
+  std::vector<std::string> pool = {kCollidingOwnFirst,  Upper(kCollidingOwnFirst),
+                                   kCollidingOwnSecond, Upper(kCollidingOwnSecond),
+                                   kCollidingFirst,     kCollidingSecond,
+                                   kChainStart,         Upper(kChainStart),
+                                   kChainLink,          Upper(kChainLink),
+                                   kChainEnd,           Upper(kChainEnd)};
+  std::string chain = kCollidingOwnFirst;
+  for (int link = 0; link < 3; ++link) {
+    chain = Lower(Key(AliasOf(chain, 0)));
+    pool.push_back(chain);
+    pool.push_back(Upper(chain));
+  }
+  for (const std::string& host :
+       {kCollidingOwnFirst, kCollidingOwnSecond, kCollidingFirst, kCollidingSecond}) {
+    pool.push_back(Lower(Key(AliasOf(host, 1))));
+    pool.push_back(Lower(Key(AliasOf(host, 2))));
+  }
+  std::sort(pool.begin(), pool.end());
+  pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
+  std::mt19937 random(83);
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<std::string> hosts = pool;
+    std::shuffle(hosts.begin(), hosts.end(), random);
+    hosts.resize(2 + random() % (hosts.size() - 1));
+    std::vector<EntryAge> ages;
+    for (std::size_t i = 0; i < hosts.size(); ++i)
+      ages.push_back(static_cast<EntryAge>(random() % 4));
+    std::vector<ShortName> names = AssignShortNames(hosts, ages);
+    std::vector<std::string> expected = KeysByTheRule(hosts, ages);
+    ASSERT_EQ(names.size(), hosts.size());
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+      ASSERT_EQ(Key(names[i]), expected[i]) << hosts[i] << " in round " << round;
+      bool own = IsDosName(hosts[i]) && expected[i] == Key(OwnShortName(hosts[i]));
+      ASSERT_EQ(names[i].Aliased, !own) << hosts[i] << " in round " << round;
+    }
+  }
+}
+
 // The usual aliases of 100 000 names of one pattern are all different, so none of them
 // depends on the others: the names listed first keep their aliases when the rest arrive.
 TEST(ShortNameTest, AHundredThousandSimilarNamesKeepTheirOwnAliases) {
