@@ -45,11 +45,33 @@ int Refill(TextFile& file) {
   }
 }
 
+// The step by which an own file's bytes are handed to the disk while it is written.
+constexpr std::size_t kHandOnStep = std::size_t{1} << 20;
+
+// Has the disk start writing what an own file holds past the last step (it does not
+// wait for it), so that CloseSynced's fsync, which still waits for every byte, finds
+// most of a long file written while the program made the rest: a snapshot of 100 000
+// long names is 8 MB, which this disk takes some 4 ms to write. Only a help: a failure
+// here shows, if it is one, at the fsync.
+void HandOn(TextFile& file) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  if (file.Written - file.HandedOn < kHandOnStep) return;
+  (void)sync_file_range(file.Fd, static_cast<off_t>(file.HandedOn),
+                        static_cast<off_t>(file.Written - file.HandedOn),
+                        SYNC_FILE_RANGE_WRITE);
+  file.HandedOn = file.Written;
+#else
+  (void)file;
+#endif
+}
+
 // Writes out the buffered bytes. A disk that takes fewer bytes than written is 101.
 int Flush(TextFile& file) {
   if (!WriteAll(file.Fd, std::string_view(file.Buffer, file.Fill)))
     return DosErrorFromErrno(errno);
+  file.Written += file.Fill;
   file.Fill = 0;
+  if (file.Own) HandOn(file);
   return kOk;
 }
 
@@ -83,6 +105,9 @@ void Reset(TextFile& file, int fd, bool writing,
   file.Fill = 0;
   file.TextEnd = 0;
   file.WriteSize = write_size;
+  file.Own = false;
+  file.Written = 0;
+  file.HandedOn = 0;
 }
 
 }  // namespace
@@ -365,6 +390,7 @@ int CreateOwn(TextFile& file, const std::string& host_path) {
   int fd = OpenExact(host_path, O_WRONLY | O_CREAT | O_EXCL, 0644);
   if (fd < 0) return DosErrorForPath(errno, host_path.c_str());
   Reset(file, fd, true, sizeof file.Buffer);
+  file.Own = true;
   return kOk;
 }
 

@@ -25,6 +25,11 @@ struct TextFile {
   std::size_t Fill = 0;
   std::size_t TextEnd = 0;  // where the text of the fill ends: its first Ctrl-Z, or Fill
   std::size_t WriteSize = kWriteBufferSize;  // the bytes gathered before a write
+  // A file of the program's own (CreateOwn): the bytes written out so far, and up to
+  // where they have been handed to the disk ahead of CloseSynced.
+  bool Own = false;
+  std::size_t Written = 0;
+  std::size_t HandedOn = 0;
   char Buffer[kReadBufferSize];
 };
 

@@ -222,6 +222,26 @@ TEST_F(TextFileTest, AFullBufferReachesTheDiskAtOnce) {
   ASSERT_EQ(Close(file), 0);
 }
 
+// An own file of several MiB (a snapshot of 100 000 long names is 8 MB), whose written
+// bytes go to the disk by steps while it is written, holds every line in order, whole,
+// whatever the lines' lengths against the 64 KiB buffer and the steps; and a second
+// own file made through the same TextFile starts its counts anew.
+TEST_F(TextFileTest, AnOwnFileOfSeveralMegabytesHoldsEveryLine) {
+  static TextFile file;
+  for (const char* name : {"FIRST.DAT", "SECOND.DAT"}) {
+    std::string expected;
+    ASSERT_EQ(CreateOwn(file, Path(name)), 0);
+    for (int i = 0; expected.size() < (std::size_t{3} << 20) + 12345; ++i) {
+      std::string line =
+          std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'w');
+      ASSERT_EQ(WriteLine(file, line), 0);
+      expected += line + "\r\n";
+    }
+    ASSERT_EQ(CloseSynced(file), 0);
+    EXPECT_EQ(ReadFileBytes(Path(name)), expected) << name;
+  }
+}
+
 TEST_F(TextFileTest, AFifoIsNoFileAndDoesNotBlock) {
   ASSERT_EQ(mkfifo(Path("PROCLAM.DAT").c_str(), 0666), 0);
   static TextFile file;
