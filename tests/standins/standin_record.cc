@@ -41,12 +41,15 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 // A file written anew is written over and then cut to its new length, not emptied
 // first: emptying gives its blocks back, which this system's disk (mounted with
 // discard) answers at once, and HIGH's number file of four bytes took some 0.6 ms
-// that way, against 0.1 written over.
+// that way, against 0.1 written over. A write that fails part-way cuts the file to what
+// it wrote, so that, as when it was emptied first, nothing of what the file held before
+// is left behind the new bytes (HIGH's "92" written over an earlier "123456" would read
+// as 923456).
 bool WriteWholeFile(const std::string& path, std::string_view bytes, bool append) {
   int fd =
       open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : 0), 0666);
   if (fd < 0) return false;
-  auto size = static_cast<off_t>(bytes.size());
+  off_t done = 0;
   bool written = true;
   while (!bytes.empty()) {
     ssize_t n = write(fd, bytes.data(), bytes.size());
@@ -56,11 +59,12 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, bool append
       break;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
+    done += n;
   }
   // Only a file holds a length (a device or a pipe takes the bytes as they come).
   struct stat status;
-  if (written && !append && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-      ftruncate(fd, size) != 0)
+  if (!append && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+      ftruncate(fd, done) != 0)
     written = false;
   close(fd);
   return written;
