@@ -390,14 +390,21 @@ long long AppendEntryLines(const EntryStore& store, const GivenShortNames& given
   // names anywhere in the pass's tables: the next ones are fetched while a line is made.
   constexpr std::size_t kLookAhead = 8;
   constexpr std::size_t kNameLookAhead = 4;
+  // From a row's name length past its name: to about the end of its numbers.
+  constexpr std::size_t kRowEndReach = 8;
   long long files = 0;
   for (std::size_t i = 0; i < order.size(); ++i) {
     if (i + kLookAhead < order.size()) {
       __builtin_prefetch(store.Rows.Data + order[i + kLookAhead]);
       FetchShortNameSlot(order[i + kLookAhead], given);
     }
-    if (i + kNameLookAhead < order.size())
+    if (i + kNameLookAhead < order.size()) {
       FetchShortName(order[i + kNameLookAhead], given);
+      // A row of a long name reaches into the next cache line: its end is fetched too,
+      // once its length is at hand.
+      const char* ahead = store.Rows.Data + order[i + kNameLookAhead];
+      __builtin_prefetch(ahead + static_cast<unsigned char>(ahead[0]) + kRowEndReach);
+    }
     EntryRow row = RowAt(store, order[i]);
     AppendRowLine(out, row, order[i], given);
     if (!row.IsDirectory) ++files;
