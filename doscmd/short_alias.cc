@@ -375,15 +375,9 @@ KeyText FirstKeyOf(const EntryRow& row) {
   return key;
 }
 
-// KeyOf(NextShortName(row)), and its KeyHash (of a row's name and HasAlias), without
-// the short name in memory.
+// KeyOf(NextShortName(row)), without the short name in memory.
 KeyText NextKeyOf(const EntryRow& row) {
   return AliasKeyOf(AliasWordsOf(row.Name, NextAliasName(row)));
-}
-
-std::uint64_t NextKeyHash(std::string_view name, bool has_alias,
-                          const std::uint64_t hash_key[2]) {
-  return AliasKeyHash(AliasWordsOf(name, NextAliasName(name, has_alias)), hash_key);
 }
 
 // KeyHash(FirstKeyOf(row)), for an 8.3 name without the key in memory.
@@ -788,6 +782,7 @@ struct GroupPass {
   std::vector<HashedRow> Rows;
   std::vector<RowOffset> ToNext;
   std::vector<std::uint64_t> Taken;
+  std::vector<std::size_t> Losers;  // of a run, where they stand in it
 };
 
 // A row of a run of one hash: its first candidate's key, where it stands by age, and
@@ -808,6 +803,35 @@ std::size_t RunEnd(const std::vector<HashedRow>& rows, std::size_t run) {
 }
 
 constexpr std::size_t kGroupLookAhead = 8;
+
+// The rows of keyed at Losers take their next candidates (into ToNext, their keys'
+// hashes into Taken); the hashes of the 8.3 names' aliases are made together.
+void TakeNextCandidates(const EntryStore& store, GroupPass& pass,
+                        const std::vector<KeyedRow>& keyed) {
+  constexpr std::size_t kTogether = 32;
+  std::string_view names[kTogether];
+  std::uint64_t hashes[kTogether];
+  for (std::size_t from = 0; from < pass.Losers.size(); from += kTogether) {
+    std::size_t count = std::min(kTogether, pass.Losers.size() - from);
+    std::size_t own = 0;
+    for (std::size_t j = 0; j < count; ++j) {
+      const KeyedRow& loser = keyed[pass.Losers[from + j]];
+      if (!loser.HasAlias) names[own++] = NameAt(store, loser.Row.Offset);
+    }
+    NameHashes(names, own, hashes);
+    own = 0;
+    for (std::size_t j = 0; j < count; ++j) {
+      const KeyedRow& loser = keyed[pass.Losers[from + j]];
+      std::string_view name = NameAt(store, loser.Row.Offset);
+      std::uint64_t hash = loser.HasAlias ? NameHash(name, 1) : hashes[own++];
+      std::uint64_t key_hash =
+          AliasKeyHash(AliasWordsOf(name, AliasNameOf(hash)), pass.HashKey);
+      pass.Taken.push_back((key_hash >> 32 << 32) | pass.ToNext.size());
+      pass.ToNext.push_back(loser.Row.Offset);
+    }
+  }
+  pass.Losers.clear();
+}
 
 // The rows of the run from run to end in groups of one key; in each, all but the oldest
 // take their next candidate. keyed is room for the run's rows.
@@ -840,16 +864,11 @@ void GiveInRun(const EntryStore& store, GroupPass& pass, std::size_t run, std::s
     std::size_t oldest = group;
     for (std::size_t i = group + 1; i < group_end; ++i)
       if (GoesBefore(store, keyed[i].Row, keyed[oldest].Row)) oldest = i;
-    for (std::size_t i = group; i < group_end; ++i) {
-      if (i == oldest) continue;
-      RowOffset offset = keyed[i].Row.Offset;
-      std::uint64_t hash =
-          NextKeyHash(NameAt(store, offset), keyed[i].HasAlias, pass.HashKey);
-      pass.Taken.push_back((hash >> 32 << 32) | pass.ToNext.size());
-      pass.ToNext.push_back(offset);
-    }
+    for (std::size_t i = group; i < group_end; ++i)
+      if (i != oldest) pass.Losers.push_back(i);
     group = group_end;
   }
+  TakeNextCandidates(store, pass, keyed);
 }
 
 // The key of the name that the entry of Taken stands for.
