@@ -95,14 +95,15 @@ struct GivenShortNames {
 // Otherwise the names go, oldest first, through their candidates (the own 8.3 name, then
 // the aliases) to the first that no older name holds; that takes a slot table of twice
 // the rows (4 bytes a slot), the first candidates (14 bytes a row) and an order of the
-// rows (8 bytes a row). Where many first candidates meet, as where names fold together,
-// the rows go by groups of one first candidate first (32 bytes a row): the oldest of a
-// group keeps it and the others, marked renamed to their next candidate, take that,
-// unless one of those names is another's; then they go by age as above. Never fails.
+// rows (8 bytes a row). Where many first candidates meet (one row in eight or more), as
+// where names fold together, the rows go by groups of one first candidate instead (32
+// bytes a row): the oldest of a group keeps it and the others, marked renamed to their
+// next candidate, take that; where one of those names is another's too, the rows that
+// take it go by age as above, with the rows they move on. Never fails.
 GivenShortNames AssignStoreShortNames(EntryStore& store);
 
-// The listing's columns 1-12 of a row whose short name is its own 8.3 name (no alias
-// hash, not renamed): the name upper-cased and blank-padded to 8, a blank, the extension
+// The listing's columns 1-12 of a row whose short name is its own 8.3 name (no alias,
+// not renamed): the name upper-cased and blank-padded to 8, a blank, the extension
 // upper-cased and padded to 3; what ShortNameOf gives it, laid out. The row's name is
 // read as kNameReadLength bytes, as a store lets it.
 inline constexpr std::size_t kNameColumns = 12;
