@@ -95,7 +95,7 @@ struct GivenShortNames {
 // Otherwise the names go, oldest first, through their candidates (the own 8.3 name, then
 // the aliases) to the first that no older name holds; that takes a slot table of twice
 // the rows (4 bytes a slot), the first candidates (14 bytes a row) and an order of the
-// rows (8 bytes a row). Where many first candidates meet (one row in eight or more), as
+// rows (8 bytes a row). Where many first candidates meet (more than one row in eight), as
 // where names fold together, the rows go by groups of one first candidate instead (32
 // bytes a row): the oldest of a group keeps it and the others, marked renamed to their
 // next candidate, take that; where one of those names is another's too, the rows that
