@@ -187,6 +187,24 @@ void SortByChunks(const GroupKeys& group, std::uint64_t* keys, std::size_t count
   }
 }
 
+// How many of the first limit bytes of a and b are equal: 8 at a time, then one by one.
+std::size_t SameLength(const char* a, const char* b, std::size_t limit) {
+  std::size_t same = 0;
+  for (; same + sizeof(std::uint64_t) <= limit; same += sizeof(std::uint64_t)) {
+    std::uint64_t x = 0, y = 0;
+    std::memcpy(&x, a + same, sizeof x);
+    std::memcpy(&y, b + same, sizeof y);
+    if (x == y) continue;
+    // The first byte that differs, in memory order.
+    unsigned bit = std::endian::native == std::endian::little
+                       ? static_cast<unsigned>(std::countr_zero(x ^ y))
+                       : static_cast<unsigned>(std::countl_zero(x ^ y));
+    return same + bit / 8;
+  }
+  while (same < limit && a[same] == b[same]) ++same;
+  return same;
+}
+
 // keys of names that are equal before depth, in name order: the bytes they all share
 // after depth are skipped, so that a long common prefix costs one pass.
 void SortRun(const GroupKeys& group, std::uint64_t* keys, std::size_t count,
@@ -196,8 +214,7 @@ void SortRun(const GroupKeys& group, std::uint64_t* keys, std::size_t count,
   for (std::size_t i = 1; i < count && common > 0; ++i) {
     std::string_view name = NameOfKey(group, keys[i]);
     std::size_t limit = std::min(common, name.size() > depth ? name.size() - depth : 0);
-    std::size_t same = 0;
-    while (same < limit && name[depth + same] == first[depth + same]) ++same;
+    std::size_t same = SameLength(name.data() + depth, first.data() + depth, limit);
     common = same;
   }
   depth += common;

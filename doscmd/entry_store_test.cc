@@ -156,6 +156,17 @@ std::vector<std::string> AwkwardNames(int count) {
                                     "Z",
                                     "z",
                                     "upload"};
+  // Names of one prefix of every length to 40 (each its own, so that only they share
+  // it) whose first bytes after it go one way and the next ones the other, some short,
+  // some with 8 bytes and more after the first that differs: none of those bytes may be
+  // passed over.
+  for (std::size_t length = 1; length <= 40; ++length) {
+    std::string number = std::to_string(100 + length);
+    for (const char* tail : {"a9", "b1", "a1x", "b9"})
+      names.push_back("q" + number + std::string(length, 'p') + tail);
+    for (const char* tail : {"a99999999999", "b11111111111"})
+      names.push_back("r" + number + std::string(length, 'p') + tail);
+  }
   std::mt19937 random(12345);
   for (int i = 0; i < count; ++i) {
     std::string name = i % 3 == 0   ? "upload-from-the-same-uploader-"
