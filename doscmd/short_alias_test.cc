@@ -330,6 +330,32 @@ std::vector<std::string> KeysByTheRule(const std::vector<std::string>& hosts,
   return keys;
 }
 
+// Rounds of random parts of pool (at least smallest names, in random order, of ages
+// below age_count with many equal): each name gets what the rule gives it, and only a
+// name that keeps its own 8.3 name is listed without its real name.
+void ExpectRandomPartsFollowTheRule(std::vector<std::string> pool, unsigned seed,
+                                    int rounds, std::size_t smallest, int age_count) {
+  std::sort(pool.begin(), pool.end());
+  pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
+  std::mt19937 random(seed);
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<std::string> hosts = pool;
+    std::shuffle(hosts.begin(), hosts.end(), random);
+    hosts.resize(smallest + random() % (hosts.size() - smallest + 1));
+    std::vector<EntryAge> ages;
+    for (std::size_t i = 0; i < hosts.size(); ++i)
+      ages.push_back(static_cast<EntryAge>(random() % age_count));
+    std::vector<ShortName> names = AssignShortNames(hosts, ages);
+    std::vector<std::string> expected = KeysByTheRule(hosts, ages);
+    ASSERT_EQ(names.size(), hosts.size());
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+      ASSERT_EQ(Key(names[i]), expected[i]) << hosts[i] << " in round " << round;
+      bool own = IsDosName(hosts[i]) && expected[i] == Key(OwnShortName(hosts[i]));
+      ASSERT_EQ(names[i].Aliased, !own) << hosts[i] << " in round " << round;
+    }
+  }
+}
+
 // Directories where names fold together, where 8.3 names are other names' aliases and
 // their alternatives (so that a name taken by an older one's alternative moves on, and
 // one that it then takes moves on in turn), in every order of arrival.
@@ -350,26 +376,7 @@ TEST(ShortNameTest, EveryDirectoryGetsTheNamesOfTheRule) {
     pool.push_back(Lower(Key(AliasOf(pool[i], 1))));
   }
   for (int i = 0; i < 40; ++i) pool.push_back("filler-" + std::to_string(i) + ".zip");
-  std::sort(pool.begin(), pool.end());
-  pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
-  std::mt19937 random(2026);
-  for (int round = 0; round < 400; ++round) {
-    std::vector<std::string> hosts = pool;
-    std::shuffle(hosts.begin(), hosts.end(), random);
-    hosts.resize(1 + random() % hosts.size());
-    std::vector<EntryAge> ages;
-    for (std::size_t i = 0; i < hosts.size(); ++i)
-      ages.push_back(static_cast<EntryAge>(random() % 8));
-    std::vector<ShortName> names = AssignShortNames(hosts, ages);
-    std::vector<std::string> expected = KeysByTheRule(hosts, ages);
-    ASSERT_EQ(names.size(), hosts.size());
-    for (std::size_t i = 0; i < hosts.size(); ++i) {
-      ASSERT_EQ(Key(names[i]), expected[i]) << hosts[i] << " in round " << round;
-      // Only a name that keeps its own 8.3 name is listed without its real name.
-      bool own = IsDosName(hosts[i]) && expected[i] == Key(OwnShortName(hosts[i]));
-      ASSERT_EQ(names[i].Aliased, !own) << hosts[i] << " in round " << round;
-    }
-  }
+  ExpectRandomPartsFollowTheRule(pool, 2026, 400, 1, 8);
 }
 
 // Sets of names hashed together: of one length and of all lengths from 1 to 255 (so that
@@ -529,25 +536,7 @@ TEST(ShortNameTest, ClashesOfFoldingNamesGetTheNamesOfTheRule) {
     pool.push_back(Lower(Key(AliasOf(host, 1))));
     pool.push_back(Lower(Key(AliasOf(host, 2))));
   }
-  std::sort(pool.begin(), pool.end());
-  pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
-  std::mt19937 random(83);
-  for (int round = 0; round < 2000; ++round) {
-    std::vector<std::string> hosts = pool;
-    std::shuffle(hosts.begin(), hosts.end(), random);
-    hosts.resize(2 + random() % (hosts.size() - 1));
-    std::vector<EntryAge> ages;
-    for (std::size_t i = 0; i < hosts.size(); ++i)
-      ages.push_back(static_cast<EntryAge>(random() % 4));
-    std::vector<ShortName> names = AssignShortNames(hosts, ages);
-    std::vector<std::string> expected = KeysByTheRule(hosts, ages);
-    ASSERT_EQ(names.size(), hosts.size());
-    for (std::size_t i = 0; i < hosts.size(); ++i) {
-      ASSERT_EQ(Key(names[i]), expected[i]) << hosts[i] << " in round " << round;
-      bool own = IsDosName(hosts[i]) && expected[i] == Key(OwnShortName(hosts[i]));
-      ASSERT_EQ(names[i].Aliased, !own) << hosts[i] << " in round " << round;
-    }
-  }
+  ExpectRandomPartsFollowTheRule(pool, 83, 2000, 2, 4);
 }
 
 // The usual aliases of 100 000 names of one pattern are all different, so none of them
