@@ -241,10 +241,16 @@ PackedShortName FirstShortName(const EntryRow& row) {
   return PackedAlias(host, row.AliasName);
 }
 
-// The name characters of a row's candidate after its first: the alias of
-// NameHash(name, 0) for an 8.3 name, of NameHash(name, 1) for an aliased one.
+// The NameHash counter of a name's candidate by its index (0 its first, then its
+// aliases in turn): an 8.3 name's first alias is NameHash(name, 0)'s, an aliased name's
+// NameHash(name, 1)'s. Needs candidate > 0.
+std::uint64_t AliasCounter(bool has_alias, std::uint64_t candidate) {
+  return has_alias ? candidate : candidate - 1;
+}
+
+// The name characters of a row's candidate after its first.
 std::uint64_t NextAliasName(std::string_view name, bool has_alias) {
-  return AliasNameOf(NameHash(name, has_alias ? 1 : 0));
+  return AliasNameOf(NameHash(name, AliasCounter(has_alias, 1)));
 }
 
 std::uint64_t NextAliasName(const EntryRow& row) {
@@ -823,7 +829,8 @@ void TakeNextCandidates(const EntryStore& store, GroupPass& pass,
     for (std::size_t j = 0; j < count; ++j) {
       const KeyedRow& loser = keyed[pass.Losers[from + j]];
       std::string_view name = NameAt(store, loser.Row.Offset);
-      std::uint64_t hash = loser.HasAlias ? NameHash(name, 1) : hashes[own++];
+      std::uint64_t hash =
+          loser.HasAlias ? NameHash(name, AliasCounter(true, 1)) : hashes[own++];
       std::uint64_t key_hash =
           AliasKeyHash(AliasWordsOf(name, AliasNameOf(hash)), pass.HashKey);
       pass.Taken.push_back((key_hash >> 32 << 32) | pass.ToNext.size());
@@ -908,10 +915,10 @@ void SetHolder(KeyTable& table, const KeyText& key, std::uint32_t index) {
 
 // The key of a moving row's candidate.
 KeyText CandidateKey(const EntryStore& store, const MovingRow& row) {
-  std::string_view name = NameAt(store, row.Row.Offset);
   if (row.Candidate == 0) return FirstKeyOf(RowNamesAt(store, row.Row.Offset));
-  std::uint64_t counter = row.HasAlias ? row.Candidate : row.Candidate - 1;
-  return AliasKeyOf(AliasWordsOf(name, AliasNameOf(NameHash(name, counter))));
+  std::string_view name = NameAt(store, row.Row.Offset);
+  return AliasKeyOf(AliasWordsOf(
+      name, AliasNameOf(NameHash(name, AliasCounter(row.HasAlias, row.Candidate)))));
 }
 
 // The first entry of sorted (Rows or Taken, by the high halves of their hashes) whose
@@ -1096,17 +1103,16 @@ GroupNames GiveByGroups(const EntryStore& store, std::size_t meeting) {
   }
   // The moved rows in place of what the groups gave them.
   names.ToNext.reserve(pass.ToNext.size());
-  for (RowOffset offset : pass.ToNext) {
-    auto moved = clashes.ByOffset.find(offset);
-    if (moved == clashes.ByOffset.end()) names.ToNext.push_back(offset);
-  }
+  for (RowOffset offset : pass.ToNext)
+    if (!clashes.ByOffset.contains(offset)) names.ToNext.push_back(offset);
   for (const MovingRow& row : clashes.Rows) {
     RowOffset offset = row.Row.Offset;
     if (row.Candidate == 1) {
       names.ToNext.push_back(offset);
     } else if (row.Candidate > 1) {
-      std::uint64_t counter = row.HasAlias ? row.Candidate : row.Candidate - 1;
-      names.Renamed.emplace_back(offset, PackedAliasOf(NameAt(store, offset), counter));
+      names.Renamed.emplace_back(
+          offset, PackedAliasOf(NameAt(store, offset),
+                                AliasCounter(row.HasAlias, row.Candidate)));
     }
   }
   return names;
