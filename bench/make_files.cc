@@ -8,8 +8,8 @@
 //             index took a seed per run (FNV-1a of the 12 name columns, folded by
 //             >> 29), has the same low 16 bits: each look-up met all the others
 //   aliased   long names with one long prefix,
-//   upload-from-the-same-uploader-NNNNNN.tar.gz cases     the 128 case variants of
-//   7-letter names, qxxxxxx.zip
+//             upload-from-the-same-uploader-NNNNNN.tar.gz
+//   cases     the 128 case variants of 7-letter names, qxxxxxx.zip
 //
 // Sizes (sparse) and dates come in 50 groups, so that every listing column varies; the
 // dates are in local time, as touch -d gives them.
