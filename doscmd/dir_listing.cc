@@ -170,13 +170,9 @@ void PutDateTime(LineColumns& line, std::time_t mtime) {
   line.Length += kDateTimeColumns;
 }
 
-void AppendEntryLine(std::string& out, std::string_view name, std::string_view ext,
-                     bool aliased, bool is_directory, long long size, std::time_t mtime,
-                     std::string_view real_name) {
-  LineColumns line;
-  PutPadded(line, name.substr(0, 8), 8);
-  PutChar(line, ' ');
-  PutPadded(line, ext.substr(0, 3), 3);
+// The columns after the short name: the size or <DIR>, the date and the time.
+void PutSizeAndTime(LineColumns& line, bool is_directory, long long size,
+                    std::time_t mtime) {
   if (is_directory) {
     PutBlanks(line, 4);
     for (char c : std::string_view("<DIR>")) PutChar(line, c);
@@ -184,11 +180,24 @@ void AppendEntryLine(std::string& out, std::string_view name, std::string_view e
     PutSize(line, size);
   }
   PutDateTime(line, mtime);
+}
+
+// What follows an alias's columns: two blanks and the real name.
+void AppendRealName(std::string& out, std::string_view real_name) {
+  out += "  ";
+  AppendShownName(out, real_name);
+}
+
+void AppendEntryLine(std::string& out, std::string_view name, std::string_view ext,
+                     bool aliased, bool is_directory, long long size, std::time_t mtime,
+                     std::string_view real_name) {
+  LineColumns line;
+  PutPadded(line, name.substr(0, 8), 8);
+  PutChar(line, ' ');
+  PutPadded(line, ext.substr(0, 3), 3);
+  PutSizeAndTime(line, is_directory, size, mtime);
   out.append(line.Chars, line.Length);
-  if (aliased) {
-    out += "  ";
-    AppendShownName(out, real_name);
-  }
+  if (aliased) AppendRealName(out, real_name);
 }
 
 // The line of a row of the store, with its line end: columns 1-12 from its own name
@@ -211,19 +220,10 @@ void AppendRowLine(std::string& out, const EntryRow& row, RowOffset offset,
     PutOwnNameColumns(row, line.Chars);
   }
   line.Length = kNameColumns;
-  if (row.IsDirectory) {
-    PutBlanks(line, 4);
-    for (char c : std::string_view("<DIR>")) PutChar(line, c);
-  } else {
-    PutSize(line, row.Size);
-  }
-  PutDateTime(line, row.Mtime);
+  PutSizeAndTime(line, row.IsDirectory, row.Size, row.Mtime);
   if (aliased) {
-    // An alias: the real name follows.
-    PutChar(line, ' ');
-    PutChar(line, ' ');
     out.append(line.Chars, line.Length);
-    AppendShownName(out, row.Name);
+    AppendRealName(out, row.Name);
     out += kLineEnd;
     return;
   }

@@ -39,10 +39,11 @@ constexpr char Upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Where byte i (0-7) of a word read from memory lies in it.
-constexpr unsigned ByteShift(std::size_t i) {
-  return std::endian::native == std::endian::little ? 8 * static_cast<unsigned>(i)
-                                                    : 8 * (7 - static_cast<unsigned>(i));
+// Where byte i of a word of width bytes (8, or 4) read from memory lies in it.
+constexpr unsigned ByteShift(std::size_t i, std::size_t width = 8) {
+  return std::endian::native == std::endian::little
+             ? 8 * static_cast<unsigned>(i)
+             : 8 * static_cast<unsigned>(width - 1 - i);
 }
 
 // An alias as words read from memory: its 8 name characters, its extension (0 after
@@ -90,9 +91,7 @@ AliasWords AliasWordsOf(std::string_view host, std::uint64_t name) {
     char c = host[i];
     if (!IsLetterOrDigit(c)) continue;
     std::uint32_t upper = static_cast<unsigned char>(Upper(c));
-    words.Ext |=
-        upper << (std::endian::native == std::endian::little ? 8 * words.ExtLength
-                                                             : 8 * (3 - words.ExtLength));
+    words.Ext |= upper << ByteShift(words.ExtLength, 4);
     ++words.ExtLength;
   }
   return words;
@@ -248,13 +247,15 @@ std::uint64_t AliasCounter(bool has_alias, std::uint64_t candidate) {
   return has_alias ? candidate : candidate - 1;
 }
 
-// The name characters of a row's candidate after its first.
-std::uint64_t NextAliasName(std::string_view name, bool has_alias) {
-  return AliasNameOf(NameHash(name, AliasCounter(has_alias, 1)));
+// The name characters of a name's candidate by its index (> 0).
+std::uint64_t CandidateAliasName(std::string_view name, bool has_alias,
+                                 std::uint64_t candidate) {
+  return AliasNameOf(NameHash(name, AliasCounter(has_alias, candidate)));
 }
 
+// Those of a row's candidate after its first.
 std::uint64_t NextAliasName(const EntryRow& row) {
-  return NextAliasName(row.Name, row.HasAlias);
+  return CandidateAliasName(row.Name, row.HasAlias, 1);
 }
 
 // That candidate.
@@ -453,9 +454,7 @@ std::size_t MarkMeetingRows(EntryStore& store) {
     // Where a quarter of the rows meet others in their bit (the keys do not place one
     // in sixteen so by chance), it is no use to tell which: every row counts as
     // meeting, which gives each the same name.
-    if (4 * hits > store.Count) {
-      return store.Count;
-    }
+    if (4 * hits > store.Count) return store.Count;
   }
   // The rows whose bit was taken twice: the hash's high half above the row's offset.
   std::vector<std::uint64_t> shared;
@@ -878,9 +877,14 @@ void GiveInRun(const EntryStore& store, GroupPass& pass, std::size_t run, std::s
   TakeNextCandidates(store, pass, keyed);
 }
 
-// The key of the name that the entry of Taken stands for.
+// The offset of the row that took the name an entry of Taken stands for.
+RowOffset TakerOf(const GroupPass& pass, std::uint64_t taken) {
+  return pass.ToNext[taken & 0xFFFFFFFFu];
+}
+
+// The key of that name.
 KeyText TakenKey(const EntryStore& store, const GroupPass& pass, std::uint64_t taken) {
-  return NextKeyOf(RowNamesAt(store, pass.ToNext[taken & 0xFFFFFFFFu]));
+  return NextKeyOf(RowNamesAt(store, TakerOf(pass, taken)));
 }
 
 // A row whose candidate the settling of clashes may change: where it stands by age,
@@ -917,8 +921,8 @@ void SetHolder(KeyTable& table, const KeyText& key, std::uint32_t index) {
 KeyText CandidateKey(const EntryStore& store, const MovingRow& row) {
   if (row.Candidate == 0) return FirstKeyOf(RowNamesAt(store, row.Row.Offset));
   std::string_view name = NameAt(store, row.Row.Offset);
-  return AliasKeyOf(AliasWordsOf(
-      name, AliasNameOf(NameHash(name, AliasCounter(row.HasAlias, row.Candidate)))));
+  return AliasKeyOf(
+      AliasWordsOf(name, CandidateAliasName(name, row.HasAlias, row.Candidate)));
 }
 
 // The first entry of sorted (Rows or Taken, by the high halves of their hashes) whose
@@ -984,8 +988,7 @@ std::uint32_t HolderIndex(const EntryStore& store, const GroupPass& pass,
   for (std::size_t t = FirstOfHash(pass.Taken, high);
        t < pass.Taken.size() && pass.Taken[t] >> 32 == high; ++t)
     if (SameKey(key, TakenKey(store, pass, pass.Taken[t])))
-      return MovingIndex(store, pass, clashes, pass.ToNext[pass.Taken[t] & 0xFFFFFFFFu],
-                         1);
+      return MovingIndex(store, pass, clashes, TakerOf(pass, pass.Taken[t]), 1);
   return KeeperIndex(store, pass, clashes, key, high);
 }
 
@@ -1032,11 +1035,10 @@ void FindClashes(const EntryStore& store, GroupPass& pass, Clashes& clashes) {
     // The rows that take it: this one, the others of its hash that took it, and the
     // oldest whose first candidate it is.
     std::vector<std::uint32_t> takers = {
-        MovingIndex(store, pass, clashes, pass.ToNext[taken[t] & 0xFFFFFFFFu], 1)};
+        MovingIndex(store, pass, clashes, TakerOf(pass, taken[t]), 1)};
     for (std::size_t u = t + 1; u < taken.size() && taken[u] >> 32 == high; ++u)
       if (SameKey(key, TakenKey(store, pass, taken[u])))
-        takers.push_back(
-            MovingIndex(store, pass, clashes, pass.ToNext[taken[u] & 0xFFFFFFFFu], 1));
+        takers.push_back(MovingIndex(store, pass, clashes, TakerOf(pass, taken[u]), 1));
     std::uint32_t keeper = KeeperIndex(store, pass, clashes, key, high);
     if (keeper != kNoRow) takers.push_back(keeper);
     if (takers.size() == 1) continue;
@@ -1110,9 +1112,10 @@ GroupNames GiveByGroups(const EntryStore& store, std::size_t meeting) {
     if (row.Candidate == 1) {
       names.ToNext.push_back(offset);
     } else if (row.Candidate > 1) {
+      std::string_view name = NameAt(store, offset);
       names.Renamed.emplace_back(
-          offset, PackedAliasOf(NameAt(store, offset),
-                                AliasCounter(row.HasAlias, row.Candidate)));
+          offset,
+          PackedAlias(name, CandidateAliasName(name, row.HasAlias, row.Candidate)));
     }
   }
   return names;
@@ -1195,9 +1198,7 @@ void PutAliasColumns(const EntryRow& row, char* columns) {
   // The extension's bytes past its end are 0: blanks there.
   std::uint32_t ext = words.Ext;
   for (std::size_t i = words.ExtLength; i < kExtLength; ++i)
-    ext |=
-        std::uint32_t{' '} << (std::endian::native == std::endian::little ? 8 * i
-                                                                          : 8 * (3 - i));
+    ext |= std::uint32_t{' '} << ByteShift(i, 4);
   if constexpr (std::endian::native == std::endian::little) {
     ext = ext << 8 | ' ';
   } else {

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "write_all.h"
+
 // Plain descriptors, not file streams: a stand-in is started twice in every later run
 // of the announcer, which the benchmark times, and the streams' set-up of the locale,
 // in a program of 1.3 MB instead of 0.25, was some 90 of a start's 830 us here.
@@ -49,23 +51,14 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, bool append
   int fd =
       open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : 0), 0666);
   if (fd < 0) return false;
-  off_t done = 0;
-  bool written = true;
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      written = false;
-      break;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-    done += n;
-  }
-  // Only a file holds a length (a device or a pipe takes the bytes as they come).
+  bool written = common::WriteAll(fd, bytes);
+  // Only a file holds a length (a device or a pipe takes the bytes as they come); its
+  // offset is where the bytes written end.
   struct stat status;
-  if (!append && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-      ftruncate(fd, done) != 0)
-    written = false;
+  if (!append && fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    off_t done = lseek(fd, 0, SEEK_CUR);
+    if (done < 0 || ftruncate(fd, done) != 0) written = false;
+  }
   close(fd);
   return written;
 }
