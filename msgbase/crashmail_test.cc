@@ -76,6 +76,8 @@ TEST_F(CrashmailTest, ExportsExactlyTheNewMessagesAndTossesAfterTheHighest) {
   ASSERT_EQ(announced.size(), 3u);
   EXPECT_EQ(NamesIn(area_),
             (std::vector<std::string>{"1.msg", "2.msg", "3.msg", "4.msg", "5.msg"}));
+  for (std::size_t i = 0; i < announced.size(); ++i)
+    EXPECT_EQ(announced[i][3], std::to_string(3 + i));  // as the area numbers them
 
   Scan();
   std::vector<PacketMessage> exported = ExportedMessages(root_ + "/PKT");

@@ -121,7 +121,7 @@ std::string Post(const std::string& host_dir, int dir_fd, long long highest,
     problem = HostError("cannot sync " + host_dir, errno);
   if (!problem.empty()) return problem;
 
-  long long number = highest < kFirstMessageNumber ? kFirstMessageNumber : highest + 1;
+  long long number = NumberPostedAfter(highest) + 1;
   for (const std::string& temporary : posting.Temporaries) {
     for (;; ++number) {
       if (number > kMaxMessageNumber) return "no message number left in " + host_dir;

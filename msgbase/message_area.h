@@ -14,6 +14,13 @@ namespace msgbase {
 inline constexpr long long kMaxMessageNumber = 2147483647;
 inline constexpr long long kFirstMessageNumber = 2;
 
+// The number the next message is posted after, as the HIGH program reports it: the
+// highest number in use, and never below the high-water mark's 1, so that the numbers
+// an announcer gives from it are the area's own from the first message on.
+inline long long NumberPostedAfter(long long highest) {
+  return highest < kFirstMessageNumber - 1 ? kFirstMessageNumber - 1 : highest;
+}
+
 // The number of a message file's name N.MSG (digits, then ".msg" in any case), or -1
 // for any other name; numbers too large for a long long saturate above
 // kMaxMessageNumber.
@@ -43,7 +50,7 @@ std::string LockMessageArea(const std::string& host_dir, int wait_seconds, int& 
 std::string UndoCutImport(const std::string& host_dir);
 
 // With the area's lock: writes each of files (the bytes of one message each) as the
-// next free message file "N.msg" after highest, from kFirstMessageNumber on. All or
+// next free message file "N.msg" after NumberPostedAfter(highest). All or
 // nothing, also when the program is killed at any point or the power fails: every
 // message is first written under a temporary name that no *.MSG reader takes for a
 // message (".msgimport-I.tmp", I its place in files) and synced, then each is linked to

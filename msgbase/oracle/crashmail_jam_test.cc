@@ -38,6 +38,8 @@ TEST_F(JamOracleTest, ScanExportsExactlyTheNewMessagesOfAnAnnouncerCycle) {
     SCOPED_TRACE(i);
     const PacketMessage& m = exported[i];
     const jam_check::Message& j = posted[i + 1];
+    // The number FILEMESS.UTI gave it is the one the area holds it under.
+    EXPECT_EQ(announced[i][3], std::to_string(j.Number));
     EXPECT_EQ(m.To, announced[i][0]);
     EXPECT_EQ(m.From, announced[i][1]);
     EXPECT_EQ(m.Subject, announced[i][2]);
