@@ -275,7 +275,7 @@ TEST_F(JamTest, ADamagedAreaIsRefusedUntouched) {
 struct JamCycleRow {
   const char* Name;
   std::uint8_t BaseNumber;  // the fixed header's
-  bool Used;  // a message and an empty slot are in the area before the runs
+  bool Used;                // a message and an empty slot are in the area before the runs
 };
 
 class JamCycleTest : public JamTest, public testing::WithParamInterface<JamCycleRow> {};
@@ -294,7 +294,8 @@ TEST_P(JamCycleTest, TheAnnouncerPostsUnderTheNumbersItGaveThem) {
   long long first = r.BaseNumber;
   if (r.Used) {
     ASSERT_EQ(Import({ImportMessage{}}).Status, 0);
-    WriteFileBytes(base_ + ".jdx", ReadFileBytes(base_ + ".jdx") + std::string(8, '\xff'));
+    WriteFileBytes(base_ + ".jdx",
+                   ReadFileBytes(base_ + ".jdx") + std::string(8, '\xff'));
     first += 2;
   }
   auto announced = RunAnnouncerCycle(ws_, "jam\\FILES");

@@ -230,6 +230,21 @@ std::string HighestMessageNumber(const std::string& host_dir, long long& highest
   return "";
 }
 
+std::string ListMessageFiles(const std::string& host_dir,
+                             std::vector<MessageFile>& files) {
+  files.clear();
+  std::vector<std::string> names;
+  if (std::string problem = ListArea(host_dir, names); !problem.empty()) return problem;
+  for (std::string& name : names) {
+    long long number = MessageNumberOfName(name);
+    if (number >= kFirstMessageNumber) files.push_back({number, std::move(name)});
+  }
+  std::sort(files.begin(), files.end(), [](const MessageFile& a, const MessageFile& b) {
+    return a.Number != b.Number ? a.Number < b.Number : a.Name < b.Name;
+  });
+  return "";
+}
+
 std::string LockMessageArea(const std::string& host_dir, int wait_seconds, int& lock_fd) {
   lock_fd = open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (lock_fd < 0) return HostError("cannot open " + host_dir, errno);

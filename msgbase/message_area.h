@@ -36,6 +36,18 @@ std::string FindMessageArea(const std::string& name, std::string& host_dir);
 // unreadable, a number above kMaxMessageNumber).
 std::string HighestMessageNumber(const std::string& host_dir, long long& highest);
 
+// A message file of an area: its number and its name as the directory holds it.
+struct MessageFile {
+  long long Number = 0;
+  std::string Name;
+};
+
+// The message files of the area in host_dir, from kFirstMessageNumber on (1.msg is the
+// high-water mark, no message), by number (files of one number by name). Only reads the
+// directory. Returns "" on success, else what went wrong (the directory unreadable).
+std::string ListMessageFiles(const std::string& host_dir,
+                             std::vector<MessageFile>& files);
+
 // Takes the area's lock, an flock of its directory that lock_fd holds until it is
 // closed, so that one import at a time posts into the area and the leftovers of one that
 // was cut off are known to be such. Waits up to wait_seconds for another import to end.

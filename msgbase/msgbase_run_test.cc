@@ -287,7 +287,8 @@ TEST_P(AnnouncerCycleTest, PostsTheAnnouncementsUnderTheNumbersItGaveThem) {
   EXPECT_EQ(ReadFileBytes(ws.Path("HIGHNUM.TXT")), std::to_string(first - 1) + "\r\n");
   auto announced = MessagesOf(ReadFileBytes(ws.Path("FILEMESS.UTI")));
   ASSERT_EQ(announced.size(), 3u);
-  for (long long n = first; n < first + 3; ++n) names.push_back(std::to_string(n) + ".msg");
+  for (long long n = first; n < first + 3; ++n)
+    names.push_back(std::to_string(n) + ".msg");
   EXPECT_EQ(NamesIn(area), names);
   for (std::size_t i = 0; i < announced.size(); ++i) {
     SCOPED_TRACE(i);
