@@ -199,11 +199,11 @@ void ReadStoredMessage(const JamReading& reading, std::uint32_t offset, bool wit
     return;
   }
   long long length = Get32(header, kSubfieldLengthAt);
+  long long subfields_at = offset + static_cast<long long>(kJamMessageHeaderSize);
   std::string subfields;
-  if (offset + static_cast<long long>(kJamMessageHeaderSize) + length >
-          reading.HeaderSize ||
-      !ReadAt(reading.HeaderFd, offset + kJamMessageHeaderSize,
-              static_cast<std::size_t>(length), subfields)) {
+  if (subfields_at + length > reading.HeaderSize ||
+      !ReadAt(reading.HeaderFd, subfields_at, static_cast<std::size_t>(length),
+              subfields)) {
     message.Damage = "its header (offset " + std::to_string(offset) + ") is cut short";
     return;
   }
@@ -244,16 +244,17 @@ std::string ReadLocked(const JamArea& area, JamReading& reading, long long numbe
     return HostError("cannot read " + area.Header, errno);
   if (std::string problem = CheckFixedHeader(area, fixed); !problem.empty())
     return problem;
-  int index_fd = open(area.Index.c_str(), O_RDONLY | O_CLOEXEC);
+  // A FIFO in a file's place fails its read instead of being waited for.
+  int index_fd = open(area.Index.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (index_fd < 0) return HostError("cannot open " + area.Index, errno);
-  bool read = ReadAll(index_fd, index);
+  bool ok = ReadAll(index_fd, index);
   int error = errno;
   close(index_fd);
-  if (!read) return HostError("cannot read " + area.Index, error);
+  if (!ok) return HostError("cannot read " + area.Index, error);
   if (index.size() % kJamIndexRecordSize != 0)
     return Damaged(area, "the index ends in a partial record");
   if (number != 0) {
-    reading.TextFd = open(area.Text.c_str(), O_RDONLY | O_CLOEXEC);
+    reading.TextFd = open(area.Text.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (reading.TextFd < 0 || fstat(reading.TextFd, &st) != 0)
       return HostError("cannot read " + area.Text, errno);
     reading.TextSize = st.st_size;
