@@ -178,6 +178,9 @@ std::string ReadDirectory(const std::string& dir, long long number,
   return "";
 }
 
+// A kludge line as a *.MSG text holds it: ^A, the kludge, CR.
+std::string KludgeLine(const std::string& kludge) { return '\x01' + kludge + '\r'; }
+
 // A JAM message as shown: the names and subject from their subfields, the kludges as ^A
 // lines around the text where a *.MSG message has them (SEEN-BY and PATH after it), the
 // addresses and any other subfield as header lines.
@@ -212,31 +215,28 @@ ShownMessage FromJam(const JamStoredMessage& stored) {
         m.Fields.push_back("Destination: " + s.Data);
         break;
       case kJamMsgId:
-        before += "\x01MSGID: " + s.Data + "\r";
+        before += KludgeLine("MSGID: " + s.Data);
         break;
       case kJamReplyId:
-        before += "\x01REPLY: " + s.Data + "\r";
+        before += KludgeLine("REPLY: " + s.Data);
         break;
       case kJamPid:
-        before += "\x01PID: " + s.Data + "\r";
+        before += KludgeLine("PID: " + s.Data);
         break;
       case kJamKludge:
-        before += "\x01" + s.Data + "\r";
+        before += KludgeLine(s.Data);
         break;
       case kJamFlags:
-        before +=
-            "\x01"
-            "FLAGS " +
-            s.Data + "\r";
+        before += KludgeLine("FLAGS " + s.Data);
         break;
       case kJamTzUtc:
-        before += "\x01TZUTC: " + s.Data + "\r";
+        before += KludgeLine("TZUTC: " + s.Data);
         break;
       case kJamSeenBy:
         after += "SEEN-BY: " + s.Data + "\r";
         break;
       case kJamPath:
-        after += "\x01PATH: " + s.Data + "\r";
+        after += KludgeLine("PATH: " + s.Data);
         break;
       default:
         m.Fields.push_back("Subfield " + std::to_string(s.Id) + ": " + s.Data);
