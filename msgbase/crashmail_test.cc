@@ -177,8 +177,8 @@ TEST_F(CrashmailTest, NumbersAgreeWithWhatItTossesAndMsgShowReadsIt) {
     SCOPED_TRACE(i);
     // The number the announcer gave the message, the one msgshow shows it under.
     EXPECT_EQ(rows[2 + i], "    " + announced[i][3] +
-                               " 07 Mar 91  09:05:00 PROCLAM V1.1    SYSOP        " +
-                               announced[i][2] + "     Pvt Loc");
+                               " 07 Mar 91  09:05:00 PROCLAM V1.1   SYSOP      " +
+                               announced[i][2] + "  Pvt Loc");
     EXPECT_EQ(announced[i][3], std::to_string(3 + i));
   }
 }

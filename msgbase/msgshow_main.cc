@@ -277,15 +277,21 @@ std::string Column(std::string_view text, std::size_t width, bool terminal) {
   return out + ' ';
 }
 
+// The widths of the list's columns: a row of the usual names and subjects fits 80.
+constexpr std::size_t kNumberWidth = 5, kDateWidth = 19, kFromWidth = 14, kToWidth = 10,
+                      kSubjectWidth = 13;
+
 std::string ListLine(const ShownMessage& m, bool terminal) {
   std::string number = std::to_string(m.Number);
-  std::string line = std::string(number.size() < 5 ? 5 - number.size() : 0, ' ') + number;
+  std::string line =
+      std::string(number.size() < kNumberWidth ? kNumberWidth - number.size() : 0, ' ') +
+      number;
   line += ' ';
   if (!m.Damage.empty()) return line + "(damaged: " + Shown(m.Damage, terminal) + ")\n";
-  line += Column(m.Date, 19, terminal);
-  line += Column(m.From, 15, terminal);
-  line += Column(m.To, 12, terminal);
-  line += Column(m.Subject, 16, terminal);
+  line += Column(m.Date, kDateWidth, terminal);
+  line += Column(m.From, kFromWidth, terminal);
+  line += Column(m.To, kToWidth, terminal);
+  line += Column(m.Subject, kSubjectWidth, terminal);
   line += m.Attributes;
   while (!line.empty() && line.back() == ' ') line.pop_back();
   return line + '\n';
@@ -349,8 +355,9 @@ int main(int argc, char** argv) {
   std::string out;
   int damaged = 0;
   if (arguments.Number == 0) {
-    out = "  Msg " + Column("Date", 19, false) + Column("From", 15, false) +
-          Column("To", 12, false) + Column("Subject", 16, false) + "Attributes\n";
+    out = "  Msg " + Column("Date", kDateWidth, false) +
+          Column("From", kFromWidth, false) + Column("To", kToWidth, false) +
+          Column("Subject", kSubjectWidth, false) + "Attributes\n";
     for (const ShownMessage& m : messages) {
       out += ListLine(m, terminal);
       if (!m.Damage.empty()) ++damaged;

@@ -48,6 +48,10 @@ struct FormatRow {
 
 using test_rows::PrintTo;
 
+// The list's first line, the names of its columns.
+const std::string kListHead =
+    "  Msg Date                From           To         Subject       Attributes\n";
+
 class MsgShowTest : public JamTest, public testing::WithParamInterface<FormatRow> {
  protected:
   // The area with TwoMessages posted by msgimport; its name for msgshow.
@@ -71,14 +75,12 @@ TEST_P(MsgShowTest, ListsTheMessagesIntoAPipeAsBytes) {
   EXPECT_EQ(run.Status, 0) << run.Stderr;
   EXPECT_EQ(run.Stderr, "");
   EXPECT_EQ(run.Stdout,
-            "  Msg Date                From            To           Subject          "
-            "Attributes\n" +
-                std::string(4, ' ') + std::to_string(r.First) +
-                " 07 Mar 91  09:05:00 PROCLAM V1.1    SYSOP        ALPHA    ZIP     " +
+            kListHead + std::string(4, ' ') + std::to_string(r.First) +
+                " 07 Mar 91  09:05:00 PROCLAM V1.1   SYSOP      ALPHA    ZIP  " +
                 r.FirstAttributes + "\n" + std::string(4, ' ') +
                 std::to_string(r.First + 1) +
-                " 07 Mar 91  09:05:00 Sysop           J\x94rg         Gr\x81\xE1"
-                "e            Loc\n");
+                " 07 Mar 91  09:05:00 Sysop          J\x94rg       Gr\x81\xE1"
+                "e         Loc\n");
 }
 
 TEST_P(MsgShowTest, ShowsOneMessageWithItsKludgesIntoAPipeAsBytes) {
@@ -127,8 +129,8 @@ TEST_P(MsgShowTest, ShowsTheTextInUtf8OnATerminal) {
       EXPECT_NE(screen.find("\nGr\u00fc\u00dfe \u2190[31mred\n"), std::string::npos)
           << screen;
     } else {
-      EXPECT_NE(screen.find(" Sysop           J\u00f6rg         Gr\u00fc\u00dfe"
-                            "            Loc\n"),
+      EXPECT_NE(screen.find(" Sysop          J\u00f6rg       Gr\u00fc\u00dfe"
+                            "         Loc\n"),
                 std::string::npos)
           << screen;
     }
@@ -265,10 +267,6 @@ TEST_P(MsgShowRefusalTest, SaysWhyInOneLineAndLeavesTheAreaAsItWas) {
   EXPECT_EQ(Everything(ws), before);
 }
 
-const std::string kListHead =
-    "  Msg Date                From            To           Subject          "
-    "Attributes\n";
-
 INSTANTIATE_TEST_SUITE_P(
     Refusals, MsgShowRefusalTest,
     testing::Values(
@@ -325,8 +323,8 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             "msgshow: 2 messages in AREA cannot be read\n",
             kListHead +
-                "    2 07 Mar 91  09:05:00 PROCLAM V1.1    SYSOP        ALPHA    ZIP "
-                "    Pvt Loc\n"
+                "    2 07 Mar 91  09:05:00 PROCLAM V1.1   SYSOP      ALPHA    ZIP  Pvt "
+                "Loc\n"
                 "    3 (damaged: 3.msg is cut short within its 190-byte header)\n"
                 "    4 (damaged: AREA/4.msg is not a file)\n"},
         ShowRefusalRow{

@@ -149,7 +149,7 @@ TEST_F(JamOracleTest, MsgShowReadsWhatCrashmailTossedAndNumbersAgree) {
   rows = Rows(list.Stdout);
   ASSERT_EQ(rows.size(), 6u) << list.Stdout;
   EXPECT_EQ(rows[2].substr(0, 6), "    2 ");
-  EXPECT_NE(rows[2].find(" Far Sysop       Sysop        Thanks "), std::string::npos)
+  EXPECT_NE(rows[2].find(" Far Sysop      Sysop      Thanks "), std::string::npos)
       << rows[2];
   for (std::size_t i = 0; i < announced.size(); ++i) {
     SCOPED_TRACE(i);
@@ -157,8 +157,8 @@ TEST_F(JamOracleTest, MsgShowReadsWhatCrashmailTossedAndNumbersAgree) {
     // by the scan.
     EXPECT_EQ(announced[i][3], std::to_string(3 + i));
     EXPECT_EQ(rows[3 + i], "    " + announced[i][3] +
-                               " 07 Mar 91  09:05:00 PROCLAM V1.1    SYSOP        " +
-                               announced[i][2] + "     Loc Pvt Snt");
+                               " 07 Mar 91  09:05:00 PROCLAM V1.1   SYSOP      " +
+                               announced[i][2] + "  Loc Pvt Snt");
   }
 }
 

@@ -38,12 +38,12 @@ TEST(Demo, EndsWithTheAnnouncementsInTheMessageArea) {
     return false;
   };
   for (const auto& [number, rest] : std::vector<std::pair<std::string, std::string>>{
-           {"3", "PROCLAM V1.1    SYSOP        ALPHA    ZIP     Pvt Loc"},
-           {"4", "PROCLAM V1.1    SYSOP        NEWFILE  TXT     Pvt Loc"},
-           {"5", "PROCLAM V1.1    SYSOP        README   TXT     Pvt Loc"},
-           {"6", "PROCLAM V1.1    SYSOP        LATER    TXT     Pvt Snt Loc"},
-           {"1", "PROCLAM V1.1    SYSOP        CATALOG  TXT     Loc Pvt"},
-           {"2", "PROCLAM V1.1    SYSOP        NOTES    TXT     Loc Pvt Snt"}})
+           {"3", "PROCLAM V1.1   SYSOP      ALPHA    ZIP  Pvt Loc"},
+           {"4", "PROCLAM V1.1   SYSOP      NEWFILE  TXT  Pvt Loc"},
+           {"5", "PROCLAM V1.1   SYSOP      README   TXT  Pvt Loc"},
+           {"6", "PROCLAM V1.1   SYSOP      LATER    TXT  Pvt Snt Loc"},
+           {"1", "PROCLAM V1.1   SYSOP      CATALOG  TXT  Loc Pvt"},
+           {"2", "PROCLAM V1.1   SYSOP      NOTES    TXT  Loc Pvt Snt"}})
     EXPECT_TRUE(listed(number, rest)) << number << " " << rest << "\n" << run.Stdout;
   for (const char* shown : {"\nNumber:     3\n", "\nSubject:    ALPHA    ZIP\n",
                             "\nThe Size of the Following File has Changed:\n",

@@ -158,7 +158,7 @@ mkdir -p "$site/MSGAREA"
 [[ $(cat "$site/NUMBER.TXT") == $'1\r' ]] || fail "msghigh, new area: $(cat -A "$site/NUMBER.TXT")"
 (cd "$site" && "$bin/msgimport" MSGAREA FILEMESS.UTI) || fail "msgimport: status $?"
 (cd "$site" && "$bin/msgshow" MSGAREA > "$work/list") || fail "msgshow: status $?"
-[[ $(grep -c '^    [23] .* PROCLAM V1.1    SYSOP  ' "$work/list") -eq 2 ]] ||
+[[ $(grep -c '^    [23] .* PROCLAM V1.1   SYSOP  ' "$work/list") -eq 2 ]] ||
   fail "msgshow MSGAREA: $(cat "$work/list")"
 (cd "$site" && "$bin/msgshow" MSGAREA 2 > "$work/message") || fail "msgshow 2: status $?"
 grep -q '^To:         SYSOP$' "$work/message" || fail "msgshow MSGAREA 2: $(cat "$work/message")"
