@@ -3,8 +3,8 @@
 #   cmake --install build [--prefix /usr/local]     the programs, manual pages, examples
 #   cd build && cpack -G DEB                        bbs-sysop-tools_VERSION-1_ARCH.deb
 #
-# Installed: proclam, trelinit, doscmd (and the message-base adapters msghigh and
-# msgimport when they are built) in bin/, a manual page per program in
+# Installed: proclam, trelinit, doscmd (and the message-base programs msghigh,
+# msgimport and msgshow when they are built) in bin/, a manual page per program in
 # share/man/man1/, the READMEs, the licence (as copyright) and example PROCLAM.DEF
 # and CONFMAIL.DEF under share/doc/bbs-sysop-tools/, and the systemd units
 # proclam@.service, .path and .timer in lib/systemd/system/ under /usr (examples in
@@ -22,9 +22,9 @@ if(CMAKE_INSTALL_DOCDIR STREQUAL "${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAM
   set(CMAKE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${BBS_PACKAGE_NAME})
 endif()
 
-# The programs. The message-base adapters come from msgbase/ when that is built.
+# The programs. The message-base programs come from msgbase/ when that is built.
 install(TARGETS proclam trelinit doscmd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-foreach(adapter msghigh msgimport)
+foreach(adapter msghigh msgimport msgshow)
   if(TARGET ${adapter})
     install(TARGETS ${adapter} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
@@ -99,11 +99,12 @@ and writes the name file UTINAMES.DEF.
 doscmd is the command interpreter that COMSPEC names: it lists directories
 in the DOS DIR layout and starts programs directly, never through a Unix
 shell.")
-if(TARGET msghigh AND TARGET msgimport)
+if(TARGET msghigh AND TARGET msgimport AND TARGET msgshow)
   string(APPEND CPACK_PACKAGE_DESCRIPTION "
 
 msghigh and msgimport are the UTI HIGH and IMPRT programs for a
-FidoNet-style *.MSG message area, as Debian's tossers read it.")
+FidoNet-style *.MSG or JAM message area, as Debian's tossers read it;
+msgshow lists and shows the area's messages.")
 endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -11,10 +11,10 @@
 # 2. A file is added, one grows, one gets an older date; a later run announces them
 #    through the real doscmd and the adapters, which post them into MSGAREA.
 # 3. The later run's screen, FILEMESS.UTI byte for byte (cat -A: ^M$ is CR LF, M-^? the
-#    byte 0xFF that ends a message) and the message area as a reader lists it are
-#    printed; a third run numbers on from the area.
+#    byte 0xFF that ends a message) and the message area as msgshow lists it are
+#    printed, with the first announcement; a third run numbers on from the area.
 # 4. The same announcer posts into a JAM area JAM/files once line 1 of PROCLAM.DEF
-#    names it; the area is listed as a reader shows it, kludges included.
+#    names it; msgshow lists the area and shows its first message, kludges included.
 # 5. Debian's crashmail tosser scans the *.MSG area and exports the messages to a second
 #    node, and the demo shows that it had nothing to complain of. The arm64 crashmail
 #    under BUILD_DIR/oracle (scripts/install_oracles.sh, which the JAM tests use) scans
@@ -28,7 +28,7 @@ demo="${1:-demo}"
 build="$(cd "${2:-$here/build}" && pwd)"
 
 for program in "$build/bin/proclam" "$build/bin/doscmd" "$build/bin/msghigh" \
-               "$build/bin/msgimport" "$build/docs/screen_view"; do
+               "$build/bin/msgimport" "$build/bin/msgshow" "$build/docs/screen_view"; do
   if [[ ! -x "$program" ]]; then
     echo "demo: $program is missing; build first (cmake -S . -B build && cmake --build build)" >&2
     exit 1
@@ -58,24 +58,10 @@ printf '%s\r\n' ALL SYSOP Welcome 1 0 "$(date +%m/%d/%y)" "$(date +%H:%M)" PUBLI
 "$build/bin/msgimport" MSGAREA WELCOME.UTI
 rm WELCOME.UTI
 
-# The messages of a *.MSG area as a message reader lists them. Each header field ends
-# at its NUL within its place; 1.msg, the tossers' high-water mark, is no message.
-field() { head -c $(($2 + $3)) "$1" | tail -c "$3" | tr '\0' '\n' | head -n 1; }
+# The areas as msgshow lists them (number, date, from, to, subject, attributes) and
+# shows one message; 1.msg, the tossers' high-water mark, is no message.
+show="$build/bin/msgshow"
 messages() { ls "$1" | grep -i '^[0-9]*\.msg$' | sort -n | grep -v '^1\.'; }
-list_area() {
-  printf '%-4s %-14s %-7s %-14s %-20s %s\n' Msg From To Subject Date Attributes
-  local file attr flags
-  for file in $(messages "$1"); do
-    attr=$(od -An -tu2 -j186 -N2 "$1/$file" | tr -d ' ')
-    flags=""
-    if (( attr & 1 )); then flags+="Pvt "; fi
-    if (( attr & 8 )); then flags+="Snt "; fi
-    if (( attr & 256 )); then flags+="Loc"; fi
-    printf '%-4s %-14s %-7s %-14s %-20s %s\n' "${file%.*}" "$(field "$1/$file" 0 36)" \
-      "$(field "$1/$file" 36 36)" "$(field "$1/$file" 72 72)" \
-      "$(field "$1/$file" 144 20)" "$flags"
-  done
-}
 
 printf 'ALPHA archive\n' > FILES/ALPHA.ZIP
 printf 'Read me first.\n' > FILES/README.TXT
@@ -98,7 +84,7 @@ echo "== PROCLAM.DEF"
 cat -A PROCLAM.DEF
 echo
 echo "== The message area MSGAREA before the runs: $(ls MSGAREA | tr '\n' ' ')"
-list_area MSGAREA
+"$show" MSGAREA
 echo
 echo "== First run: takes the snapshot, announces nothing"
 "$view" "$build/bin/proclam"
@@ -126,12 +112,11 @@ echo "== RESET ran after the import (CALLS.LOG)"
 cat CALLS.LOG
 echo
 echo "== The message area MSGAREA after msgimport (UTI/UTIIMPRT): $(ls MSGAREA | tr '\n' ' ')"
-list_area MSGAREA
+"$show" MSGAREA
 first="$(messages MSGAREA | sed -n 2p)"
 echo
-echo "== The text of MSGAREA/$first (each CR shown as a line end, ^A the kludges' first"
-echo "   byte, the closing NUL dropped)"
-tail -c +191 "MSGAREA/$first" | tr -d '\0' | tr '\r' '\n' | cat -v
+echo "== msgshow MSGAREA ${first%.*}: the first announcement ($first), its kludges as @ lines"
+"$show" MSGAREA "${first%.*}"
 
 printf 'Another upload\n' > FILES/LATER.TXT
 echo
@@ -140,46 +125,7 @@ echo "== Added FILES/LATER.TXT; a third run numbers on from the message area"
 echo "HIGHNUM.TXT held $(tr -d '\r\n' < HIGHNUM.TXT); the new message is number $(sed -n '4p' FILEMESS.UTI | tr -d '\r')"
 echo
 echo "== The message area MSGAREA at the end"
-list_area MSGAREA
-
-# JAM: four little-endian files per area. u32 FILE OFFSET and the bytes of a field.
-u32() { od -An -tu4 -j"$2" -N4 "$1" | tr -d ' '; }
-bytes() { tail -c +$(($2 + 1)) "$1" | head -c "$3"; }
-# The messages of a JAM area as a reader lists them: from the index record to the
-# header, its subfields (2 sender, 3 receiver, 6 subject, the kludges) and attributes.
-list_jam() {
-  local base="$1" records i offset end at id length data attr flags
-  printf '%-4s %-14s %-7s %-14s %-20s %s\n' Msg From To Subject Written Attributes
-  records=$(($(stat -c %s "$base.jdx") / 8))
-  for ((i = 0; i < records; i++)); do
-    offset=$(u32 "$base.jdx" $((i * 8 + 4)))
-    if ((offset == 4294967295)); then continue; fi
-    local from="" to="" subject="" kludges=""
-    at=$((offset + 76))
-    end=$((at + $(u32 "$base.jhr" $((offset + 8)))))
-    while ((at < end)); do
-      id=$(od -An -tu2 -j"$at" -N2 "$base.jhr" | tr -d ' ')
-      length=$(u32 "$base.jhr" $((at + 4)))
-      data="$(bytes "$base.jhr" $((at + 8)) "$length")"
-      case $id in
-        2) from=$data ;; 3) to=$data ;; 6) subject=$data ;;
-        4) kludges+="MSGID: $data; " ;; 7) kludges+="PID: $data; " ;;
-        2000) kludges+="$data; " ;; 2004) kludges+="TZUTC: $data" ;;
-      esac
-      at=$((at + 8 + length))
-    done
-    attr=$(u32 "$base.jhr" $((offset + 52)))
-    flags=""
-    if ((attr & 1)); then flags+="Loc "; fi
-    if ((attr & 4)); then flags+="Pvt "; fi
-    if ((attr & 16)); then flags+="Snt"; fi
-    printf '%-4s %-14s %-7s %-14s %-20s %s\n' "$(u32 "$base.jhr" $((offset + 48)))" \
-      "$from" "$to" "$subject" \
-      "$(TZ=UTC date -d @"$(u32 "$base.jhr" $((offset + 36)))" '+%d %b %y  %H:%M:%S')" \
-      "$flags"
-    echo "     $kludges"
-  done
-}
+"$show" MSGAREA
 
 mkdir JAM
 "$build/bin/msgimport" --create-jam JAM/files
@@ -194,10 +140,10 @@ echo "   FILES/CATALOG.TXT added; a run posts into it"
 echo "HIGHNUM.TXT (msghigh on the JAM area before the import): $(tr -d '\r\n' < HIGHNUM.TXT)"
 echo
 echo "== The JAM area JAM/files (dates: the file's local date and time, as JAM keeps them)"
-list_jam JAM/files
+"$show" JAM/files
 echo
-echo "== Its first message's text (JAM/files.jdt, each CR shown as a line end)"
-bytes JAM/files.jdt 0 "$(u32 JAM/files.jhr $((1024 + 64)))" | tr '\r' '\n'
+echo "== msgshow JAM/files 1: its first message, the kludge subfields as @ lines"
+"$show" JAM/files 1
 "$build/bin/msghigh" JAM/files HIGHNUM.TXT
 echo "msghigh JAM/files now: $(tr -d '\r\n' < HIGHNUM.TXT)"
 
@@ -251,7 +197,7 @@ if [[ -x "$arm64/usr/bin/crashmail" ]] && command -v qemu-aarch64-static > /dev/
   echo "crashmail ended with status $jam_status; complaint lines in its log: $jam_complaints"
   echo
   echo "== The JAM area after the scan (Snt: exported)"
-  list_jam JAM/files
+  "$show" JAM/files
   if ((jam_complaints != 0)); then jam_status=1; fi
 else
   echo
@@ -289,5 +235,5 @@ echo "crashmail ended with status $status; complaint lines in its log: $complain
 echo "packet for 2:200/2: $(ls "$fido/PKT")"
 echo
 echo "== The message area after the scan (Snt: exported; 1.msg holds the high-water mark)"
-list_area MSGAREA
+"$show" MSGAREA
 if (( status != 0 || complaints != 0 || jam_status != 0 )); then exit 1; fi

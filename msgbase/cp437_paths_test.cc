@@ -44,9 +44,10 @@ TEST(Cp437Paths, ConfiguredPathsFindTheHostsUtf8Names) {
   ASSERT_EQ(RunAnnouncer(ws), 0);
 
   // The HIGH program read the area, the IMPRT program posted into it.
-  EXPECT_EQ(ReadFileBytes(ws.Path("HIGHNUM.TXT")), "0\r\n");
+  EXPECT_EQ(ReadFileBytes(ws.Path("HIGHNUM.TXT")), "1\r\n");
   auto announced = MessagesOf(ReadFileBytes(ws.Path("FILEMESS.UTI")));
   ASSERT_EQ(announced.size(), 1u);
+  EXPECT_EQ(announced[0][3], "2");
   EXPECT_EQ(announced[0][2], "NEW      TXT");
   EXPECT_EQ(announced[0][9], "There is a NEW File in the " + filer + " Directory");
   EXPECT_EQ(NamesIn(area), (std::vector<std::string>{"2.msg"}));

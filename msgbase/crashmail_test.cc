@@ -76,6 +76,8 @@ TEST_F(CrashmailTest, ExportsExactlyTheNewMessagesAndTossesAfterTheHighest) {
   ASSERT_EQ(announced.size(), 3u);
   EXPECT_EQ(NamesIn(area_),
             (std::vector<std::string>{"1.msg", "2.msg", "3.msg", "4.msg", "5.msg"}));
+  for (std::size_t i = 0; i < announced.size(); ++i)
+    EXPECT_EQ(announced[i][3], std::to_string(3 + i));  // as the area numbers them
 
   Scan();
   std::vector<PacketMessage> exported = ExportedMessages(root_ + "/PKT");
@@ -116,6 +118,69 @@ TEST_F(CrashmailTest, ExportsExactlyTheNewMessagesAndTossesAfterTheHighest) {
   // Nothing new: a scan exports nothing.
   Scan();
   EXPECT_TRUE(ExportedMessages(root_ + "/PKT").empty());
+}
+
+// A new area crashmail tosses into: its first message is 2.msg, after the 1 msghigh
+// reported; msgshow reads it as crashmail wrote it, and the announcer's messages
+// posted after it carry in FILEMESS.UTI the numbers msgshow lists them under.
+TEST_F(CrashmailTest, NumbersAgreeWithWhatItTossesAndMsgShowReadsIt) {
+  RunOutput high = RunProgram({MsgHighProgram(), "MSGAREA", "HIGHNUM.TXT"}, ws_.Dir);
+  EXPECT_EQ(high.Status, 0) << high.Stderr;
+  EXPECT_EQ(ReadFileBytes(ws_.Path("HIGHNUM.TXT")), "1\r\n");
+  WriteFileBytes(root_ + "/text.txt",
+                 "Gr\x81\xE1"
+                 "e aus K\x94ln.\nZweite Zeile.\n");
+  Crashmail(crashwrite_,
+            {"DIR", root_ + "/WRITE", "FROMNAME", "J\x94rg M\x81ller", "FROMADDR",
+             "2:200/2", "TOADDR", "2:200/1", "TONAME", "Sysop", "SUBJECT",
+             "Gr\x81\xE1"
+             "e",
+             "AREA", "FILES", "TEXT", root_ + "/text.txt"});
+  Crashmail(crashmail_, {"SETTINGS", root_ + "/crashmail.prefs", "TOSSDIR",
+                         root_ + "/WRITE", "NOSECURITY"});
+  ASSERT_EQ(NamesIn(area_), (std::vector<std::string>{"2.msg"}));
+  StoredMessage tossed;
+  ASSERT_TRUE(DecodeMessage(ReadFileBytes(area_ + "/2.msg"), tossed));
+
+  RunOutput one = RunProgram({MsgShowProgram(), "MSGAREA", "2"}, ws_.Dir);
+  EXPECT_EQ(one.Status, 0) << one.Stderr;
+  EXPECT_EQ(one.Stdout.substr(0, one.Stdout.find("\n\n") + 2),
+            "Number:     2\n"
+            "Date:       " +
+                tossed.DateTime +
+                "\n"
+                "From:       J\x94rg M\x81ller\n"
+                "To:         Sysop\n"
+                "Subject:    Gr\x81\xE1"
+                "e\n"
+                "Attributes: Snt\n\n");
+  // Its kludges as readable lines, its text as it came, the tosser's PATH at the end.
+  EXPECT_EQ(one.Stdout.find('\x01'), std::string::npos) << one.Stdout;
+  for (const char* line : {"\n@MSGID: 2:200/2.0 ",
+                           "\nGr\x81\xE1"
+                           "e aus K\x94ln.\nZweite Zeile.\n",
+                           "\n@PATH: 200/1\n"})
+    EXPECT_NE(one.Stdout.find(line), std::string::npos) << line << "\n" << one.Stdout;
+
+  auto announced = RunAnnouncerCycle(ws_, "msgarea");
+  ASSERT_EQ(announced.size(), 3u);
+  RunOutput list = RunProgram({MsgShowProgram(), "MSGAREA"}, ws_.Dir);
+  EXPECT_EQ(list.Status, 0) << list.Stderr;
+  std::vector<std::string> rows;
+  for (std::size_t at = 0, end; (end = list.Stdout.find('\n', at)) != std::string::npos;
+       at = end + 1)
+    rows.push_back(list.Stdout.substr(at, end - at));
+  ASSERT_EQ(rows.size(), 5u) << list.Stdout;
+  EXPECT_EQ(rows[1].substr(0, 26), "    2 " + tossed.DateTime + " ");
+  EXPECT_EQ(rows[1].substr(rows[1].size() - 4), " Snt");
+  for (std::size_t i = 0; i < announced.size(); ++i) {
+    SCOPED_TRACE(i);
+    // The number the announcer gave the message, the one msgshow shows it under.
+    EXPECT_EQ(rows[2 + i], "    " + announced[i][3] +
+                               " 07 Mar 91  09:05:00 PROCLAM V1.1   SYSOP      " +
+                               announced[i][2] + "  Pvt Loc");
+    EXPECT_EQ(announced[i][3], std::to_string(3 + i));
+  }
 }
 
 }  // namespace

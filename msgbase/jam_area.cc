@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -25,7 +26,11 @@ constexpr std::size_t kModCounterAt = 8;
 constexpr std::size_t kBaseNumberAt = 20;
 // Offsets in a message header.
 constexpr std::size_t kSubfieldLengthAt = 8;
+constexpr std::size_t kDateWrittenAt = 36;
+constexpr std::size_t kDateProcessedAt = 44;
 constexpr std::size_t kAttributeAt = 52;
+constexpr std::size_t kTextOffsetAt = 60;
+constexpr std::size_t kTextLengthAt = 64;
 constexpr std::uint16_t kRevision = 1;
 constexpr int kLockRetryMilliseconds = 100;
 
@@ -77,6 +82,24 @@ bool ReadAll(int fd, std::string& bytes) {
     bytes.append(buffer, static_cast<std::size_t>(n));
     offset += n;
   }
+}
+
+// size bytes at offset; false with errno set when they cannot be read (EIO when the file
+// ends before them).
+bool ReadAt(int fd, long long offset, std::size_t size, std::string& bytes) {
+  bytes.assign(size, '\0');
+  for (std::size_t done = 0; done < size;) {
+    ssize_t n = pread(fd, bytes.data() + done, size - done,
+                      offset + static_cast<long long>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 // Takes the lock of byte 0 (type F_RDLCK or F_WRLCK), trying again until wait_seconds
@@ -155,6 +178,101 @@ std::string EncodeHeader(const JamMessage& message, std::uint32_t number,
   Put32(header, kNone);  // no password
   Put32(header, 0);      // cost
   return header + subfields;
+}
+
+// The area's files open for reading, and their sizes.
+struct JamReading {
+  int HeaderFd = -1, TextFd = -1;
+  long long HeaderSize = 0, TextSize = 0;
+};
+
+// The message whose header is at offset: its header fields, its subfields and, with
+// with_text, its text; the damage found, if any, in message.Damage.
+void ReadStoredMessage(const JamReading& reading, std::uint32_t offset, bool with_text,
+                       JamStoredMessage& message) {
+  std::string header;
+  if (offset < kJamFixedHeaderSize ||
+      offset + static_cast<long long>(kJamMessageHeaderSize) > reading.HeaderSize ||
+      !ReadAt(reading.HeaderFd, offset, kJamMessageHeaderSize, header) ||
+      header.compare(0, 4, kSignature) != 0) {
+    message.Damage = "its header (offset " + std::to_string(offset) + ") is missing";
+    return;
+  }
+  long long length = Get32(header, kSubfieldLengthAt);
+  long long subfields_at = offset + static_cast<long long>(kJamMessageHeaderSize);
+  std::string subfields;
+  if (subfields_at + length > reading.HeaderSize ||
+      !ReadAt(reading.HeaderFd, subfields_at, static_cast<std::size_t>(length),
+              subfields)) {
+    message.Damage = "its header (offset " + std::to_string(offset) + ") is cut short";
+    return;
+  }
+  JamMessage& m = message.Message;
+  m.DateWritten = Get32(header, kDateWrittenAt);
+  m.DateProcessed = Get32(header, kDateProcessedAt);
+  m.Attribute = Get32(header, kAttributeAt);
+  for (std::size_t s = 0; s + 8 <= subfields.size();) {
+    std::size_t size = Get32(subfields, s + 4);
+    if (size > subfields.size() - s - 8) {
+      message.Damage = "a subfield runs past its header";
+      break;
+    }
+    m.Subfields.push_back({Get16(subfields, s), subfields.substr(s + 8, size)});
+    s += 8 + size;
+  }
+  if (!with_text || !message.Damage.empty()) return;
+  long long text_offset = Get32(header, kTextOffsetAt);
+  long long text_length = Get32(header, kTextLengthAt);
+  if (text_offset + text_length > reading.TextSize ||
+      !ReadAt(reading.TextFd, text_offset, static_cast<std::size_t>(text_length), m.Text))
+    message.Damage = "its text (offset " + std::to_string(text_offset) + ", " +
+                     std::to_string(text_length) + " bytes) is missing";
+}
+
+// ReadJamMessages once the header file is open and locked.
+std::string ReadLocked(const JamArea& area, JamReading& reading, long long number,
+                       std::vector<JamStoredMessage>& messages) {
+  std::string fixed, index;
+  struct stat st {};
+  if (fstat(reading.HeaderFd, &st) != 0)
+    return HostError("cannot read " + area.Header, errno);
+  reading.HeaderSize = st.st_size;
+  if (!ReadAt(reading.HeaderFd, 0,
+              std::min<std::size_t>(kJamFixedHeaderSize,
+                                    static_cast<std::size_t>(reading.HeaderSize)),
+              fixed))
+    return HostError("cannot read " + area.Header, errno);
+  if (std::string problem = CheckFixedHeader(area, fixed); !problem.empty())
+    return problem;
+  // A FIFO in a file's place fails its read instead of being waited for.
+  int index_fd = open(area.Index.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (index_fd < 0) return HostError("cannot open " + area.Index, errno);
+  bool ok = ReadAll(index_fd, index);
+  int error = errno;
+  close(index_fd);
+  if (!ok) return HostError("cannot read " + area.Index, error);
+  if (index.size() % kJamIndexRecordSize != 0)
+    return Damaged(area, "the index ends in a partial record");
+  if (number != 0) {
+    reading.TextFd = open(area.Text.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (reading.TextFd < 0 || fstat(reading.TextFd, &st) != 0)
+      return HostError("cannot read " + area.Text, errno);
+    reading.TextSize = st.st_size;
+  }
+  long long base = Get32(fixed, kBaseNumberAt);
+  long long records = static_cast<long long>(index.size() / kJamIndexRecordSize);
+  long long first = number == 0 ? 0 : number - base;
+  long long end = number == 0 ? records : first + 1;
+  for (long long record = std::max(first, 0LL); record < std::min(end, records);
+       ++record) {
+    std::uint32_t offset = Get32(index, static_cast<std::size_t>(record) * 8 + 4);
+    if (offset == kNone) continue;  // an empty slot
+    JamStoredMessage message;
+    message.Number = base + record;
+    ReadStoredMessage(reading, offset, number != 0, message);
+    messages.push_back(std::move(message));
+  }
+  return "";
 }
 
 }  // namespace
@@ -388,6 +506,21 @@ void CloseJamPosting(JamPosting& posting) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
   }
+}
+
+std::string ReadJamMessages(const JamArea& area, int wait_seconds, long long number,
+                            std::vector<JamStoredMessage>& messages) {
+  messages.clear();
+  JamReading reading;
+  reading.HeaderFd = open(area.Header.c_str(), O_RDONLY | O_CLOEXEC);
+  if (reading.HeaderFd < 0) return HostError("cannot open " + area.Header, errno);
+  std::string problem =
+      LockFirstByte(reading.HeaderFd, F_RDLCK, wait_seconds, area.Header);
+  if (problem.empty()) problem = ReadLocked(area, reading, number, messages);
+  if (reading.TextFd >= 0) close(reading.TextFd);
+  close(reading.HeaderFd);  // releases the lock
+  if (!problem.empty()) messages.clear();
+  return problem;
 }
 
 }  // namespace msgbase

@@ -23,12 +23,17 @@ inline constexpr std::uint32_t kJamDeleted = 0x80000000;
 
 // Subfield identifiers.
 inline constexpr std::uint16_t kJamOriginAddress = 0;
+inline constexpr std::uint16_t kJamDestinationAddress = 1;
 inline constexpr std::uint16_t kJamSenderName = 2;
 inline constexpr std::uint16_t kJamReceiverName = 3;
 inline constexpr std::uint16_t kJamMsgId = 4;
+inline constexpr std::uint16_t kJamReplyId = 5;
 inline constexpr std::uint16_t kJamSubject = 6;
 inline constexpr std::uint16_t kJamPid = 7;
 inline constexpr std::uint16_t kJamKludge = 2000;
+inline constexpr std::uint16_t kJamSeenBy = 2001;
+inline constexpr std::uint16_t kJamPath = 2002;
+inline constexpr std::uint16_t kJamFlags = 2003;
 inline constexpr std::uint16_t kJamTzUtc = 2004;
 
 // The host paths of an area's four files.
@@ -100,5 +105,23 @@ std::string AddJamMessages(JamPosting& posting, const std::vector<JamMessage>& m
 
 // Releases the lock and closes the files.
 void CloseJamPosting(JamPosting& posting);
+
+// One message read back from an area: its number (the base number plus its index
+// record), its header's dates and attributes, its subfields in their order and, when
+// asked for, its text; or, when it cannot be read, why (Damage, the rest then empty).
+struct JamStoredMessage {
+  long long Number = 0;
+  JamMessage Message;
+  std::string Damage;
+};
+
+// Reads the area without changing it: its files opened for reading only, under a shared
+// lock of the header file's first byte (waited for wait_seconds, so that no import is
+// halfway meanwhile; released before it returns). With number 0 every message but the
+// empty slots, without their texts; else message number alone, with its text (none
+// when the area has no such message). Returns "" on success, else what went wrong with
+// the area as a whole.
+std::string ReadJamMessages(const JamArea& area, int wait_seconds, long long number,
+                            std::vector<JamStoredMessage>& messages);
 
 }  // namespace msgbase

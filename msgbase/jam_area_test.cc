@@ -272,17 +272,41 @@ TEST_F(JamTest, ADamagedAreaIsRefusedUntouched) {
   WriteFileBytes(base_ + ".jdx", jdx);
 }
 
-TEST_F(JamTest, TheAnnouncerPostsIntoAJamAreaThroughTheInterpreter) {
+struct JamCycleRow {
+  const char* Name;
+  std::uint8_t BaseNumber;  // the fixed header's
+  bool Used;                // a message and an empty slot are in the area before the runs
+};
+
+class JamCycleTest : public JamTest, public testing::WithParamInterface<JamCycleRow> {};
+
+// The announcer's numbers are the area's: the base number plus the index record, empty
+// slots counted, from the first message of a new area on.
+TEST_P(JamCycleTest, TheAnnouncerPostsUnderTheNumbersItGaveThem) {
+  const JamCycleRow& r = GetParam();
   std::filesystem::create_directories(ws_.Path("JAM"));
   CreateArea("JAM/files");
   base_ = ws_.Path("JAM/files");
+  area_name_ = "JAM/files";
+  std::string jhr = ReadFileBytes(base_ + ".jhr");
+  jhr[20] = static_cast<char>(r.BaseNumber);
+  WriteFileBytes(base_ + ".jhr", jhr);
+  long long first = r.BaseNumber;
+  if (r.Used) {
+    ASSERT_EQ(Import({ImportMessage{}}).Status, 0);
+    WriteFileBytes(base_ + ".jdx",
+                   ReadFileBytes(base_ + ".jdx") + std::string(8, '\xff'));
+    first += 2;
+  }
   auto announced = RunAnnouncerCycle(ws_, "jam\\FILES");
   ASSERT_EQ(announced.size(), 3u);
   std::vector<jam_check::Message> messages = jam_check::ReadMessages(base_);
-  ASSERT_EQ(messages.size(), announced.size());
+  ASSERT_EQ(messages.size(), announced.size() + (r.Used ? 1 : 0));
+  messages.erase(messages.begin(), messages.end() - 3);
   for (std::size_t i = 0; i < messages.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(messages[i].Number, i + 1);
+    EXPECT_EQ(messages[i].Number, first + static_cast<long long>(i));
+    EXPECT_EQ(announced[i][3], std::to_string(messages[i].Number));
     EXPECT_EQ(Subfield(messages[i], kJamReceiverName), announced[i][0]);
     EXPECT_EQ(Subfield(messages[i], kJamSenderName), announced[i][1]);
     EXPECT_EQ(Subfield(messages[i], kJamSubject), announced[i][2]);
@@ -290,8 +314,13 @@ TEST_F(JamTest, TheAnnouncerPostsIntoAJamAreaThroughTheInterpreter) {
     EXPECT_EQ(messages[i].Text, BodyText(announced[i]));
   }
   RunOutput high = RunProgram({MsgHighProgram(), "JAM/files", "HIGHNUM.TXT"}, ws_.Dir);
-  EXPECT_EQ(ReadFileBytes(ws_.Path("HIGHNUM.TXT")), "3\r\n");
+  EXPECT_EQ(ReadFileBytes(ws_.Path("HIGHNUM.TXT")), std::to_string(first + 2) + "\r\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Areas, JamCycleTest,
+                         testing::Values(JamCycleRow{"NewArea", 1, false},
+                                         JamCycleRow{"UsedAreaFromBase100", 100, true}),
+                         test_rows::ByRowName());
 
 }  // namespace
 

@@ -121,7 +121,7 @@ std::string Post(const std::string& host_dir, int dir_fd, long long highest,
     problem = HostError("cannot sync " + host_dir, errno);
   if (!problem.empty()) return problem;
 
-  long long number = highest < kFirstMessageNumber ? kFirstMessageNumber : highest + 1;
+  long long number = NumberPostedAfter(highest) + 1;
   for (const std::string& temporary : posting.Temporaries) {
     for (;; ++number) {
       if (number > kMaxMessageNumber) return "no message number left in " + host_dir;
@@ -227,6 +227,21 @@ std::string HighestMessageNumber(const std::string& host_dir, long long& highest
   if (highest > kMaxMessageNumber)
     return host_dir + " holds a message number above " +
            std::to_string(kMaxMessageNumber);
+  return "";
+}
+
+std::string ListMessageFiles(const std::string& host_dir,
+                             std::vector<MessageFile>& files) {
+  files.clear();
+  std::vector<std::string> names;
+  if (std::string problem = ListArea(host_dir, names); !problem.empty()) return problem;
+  for (std::string& name : names) {
+    long long number = MessageNumberOfName(name);
+    if (number >= kFirstMessageNumber) files.push_back({number, std::move(name)});
+  }
+  std::sort(files.begin(), files.end(), [](const MessageFile& a, const MessageFile& b) {
+    return a.Number != b.Number ? a.Number < b.Number : a.Name < b.Name;
+  });
   return "";
 }
 

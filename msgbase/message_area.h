@@ -14,6 +14,13 @@ namespace msgbase {
 inline constexpr long long kMaxMessageNumber = 2147483647;
 inline constexpr long long kFirstMessageNumber = 2;
 
+// The number the next message is posted after, as the HIGH program reports it: the
+// highest number in use, and never below the high-water mark's 1, so that the numbers
+// an announcer gives from it are the area's own from the first message on.
+inline long long NumberPostedAfter(long long highest) {
+  return highest < kFirstMessageNumber - 1 ? kFirstMessageNumber - 1 : highest;
+}
+
 // The number of a message file's name N.MSG (digits, then ".msg" in any case), or -1
 // for any other name; numbers too large for a long long saturate above
 // kMaxMessageNumber.
@@ -29,6 +36,18 @@ std::string FindMessageArea(const std::string& name, std::string& host_dir);
 // unreadable, a number above kMaxMessageNumber).
 std::string HighestMessageNumber(const std::string& host_dir, long long& highest);
 
+// A message file of an area: its number and its name as the directory holds it.
+struct MessageFile {
+  long long Number = 0;
+  std::string Name;
+};
+
+// The message files of the area in host_dir, from kFirstMessageNumber on (1.msg is the
+// high-water mark, no message), by number (files of one number by name). Only reads the
+// directory. Returns "" on success, else what went wrong (the directory unreadable).
+std::string ListMessageFiles(const std::string& host_dir,
+                             std::vector<MessageFile>& files);
+
 // Takes the area's lock, an flock of its directory that lock_fd holds until it is
 // closed, so that one import at a time posts into the area and the leftovers of one that
 // was cut off are known to be such. Waits up to wait_seconds for another import to end.
@@ -43,7 +62,7 @@ std::string LockMessageArea(const std::string& host_dir, int wait_seconds, int& 
 std::string UndoCutImport(const std::string& host_dir);
 
 // With the area's lock: writes each of files (the bytes of one message each) as the
-// next free message file "N.msg" after highest, from kFirstMessageNumber on. All or
+// next free message file "N.msg" after NumberPostedAfter(highest). All or
 // nothing, also when the program is killed at any point or the power fails: every
 // message is first written under a temporary name that no *.MSG reader takes for a
 // message (".msgimport-I.tmp", I its place in files) and synced, then each is linked to

@@ -40,11 +40,17 @@ TEST(MsgHigh, WritesTheHighestNumberAndCrLfIntoTheFile) {
   EXPECT_EQ(NamesIn(ws.Dir), (std::vector<std::string>{"AREA", "highnum.txt"}));
 }
 
-TEST(MsgHigh, WritesZeroForAnEmptyArea) {
-  Workspace ws = MakeWorkspace("msgbase-run");
-  RunOutput run = RunProgram({MsgHighProgram(), Area(ws), "HIGHNUM.TXT"}, ws.Dir);
-  EXPECT_EQ(run.Status, 0) << run.Stderr;
-  EXPECT_EQ(ReadFileBytes(ws.Path("HIGHNUM.TXT")), "0\r\n");
+// An empty area's first message is 2.msg, 1.msg being the tossers' high-water mark
+// whether it is there yet or not: the number reported is the one posted after.
+TEST(MsgHigh, WritesTheHighWaterMarksOneForAnEmptyArea) {
+  for (bool mark : {false, true}) {
+    SCOPED_TRACE(mark ? "with 1.msg" : "without 1.msg");
+    Workspace ws = MakeWorkspace("msgbase-run");
+    if (mark) WriteFileBytes(Area(ws) + "/1.msg", "high-water mark");
+    RunOutput run = RunProgram({MsgHighProgram(), Area(ws), "HIGHNUM.TXT"}, ws.Dir);
+    EXPECT_EQ(run.Status, 0) << run.Stderr;
+    EXPECT_EQ(ReadFileBytes(ws.Path("HIGHNUM.TXT")), "1\r\n");
+  }
 }
 
 struct HighFailureRow {
@@ -253,58 +259,70 @@ struct CycleRow {
   int Version;
   std::string AreaDir;   // the area's directory in the workspace
   std::string AreaName;  // as PROCLAM.DEF's line 1 gives it
+  bool Used;             // the area holds 1.msg and 2.msg before the runs
 };
 
 class AnnouncerCycleTest : public testing::TestWithParam<CycleRow> {};
 
 // The announcer calls the adapters through its command interpreter under the UTI names:
-// what it announces lands in the area, and the next run numbers on from it.
-TEST_P(AnnouncerCycleTest, PostsTheAnnouncementsAndNumbersOnFromTheArea) {
+// what it announces lands in the area under the numbers FILEMESS.UTI gives, from the
+// first message of a new area on, and the next run numbers on from it.
+TEST_P(AnnouncerCycleTest, PostsTheAnnouncementsUnderTheNumbersItGaveThem) {
   const CycleRow& r = GetParam();
   Workspace ws = MakeWorkspace("msgbase-cycle");
   std::string area = ws.Path(r.AreaDir);
   std::filesystem::create_directories(area);
-  WriteFileBytes(area + "/1.msg", "high-water mark");
-  WriteFileBytes(area + "/2.msg", "older message");
+  std::vector<std::string> names;
+  if (r.Used) {
+    WriteFileBytes(area + "/1.msg", "high-water mark");
+    WriteFileBytes(area + "/2.msg", "older message");
+    names = {"1.msg", "2.msg"};
+  }
+  const long long first = r.Used ? 3 : 2;
   SetUpAnnouncer(ws, r.AreaName, r.Version);
   ASSERT_EQ(RunAnnouncer(ws), 0);
   MakeThreeChanges(ws);
   ASSERT_EQ(RunAnnouncer(ws), 0);
 
-  EXPECT_EQ(ReadFileBytes(ws.Path("HIGHNUM.TXT")), "2\r\n");
+  EXPECT_EQ(ReadFileBytes(ws.Path("HIGHNUM.TXT")), std::to_string(first - 1) + "\r\n");
   auto announced = MessagesOf(ReadFileBytes(ws.Path("FILEMESS.UTI")));
   ASSERT_EQ(announced.size(), 3u);
-  EXPECT_EQ(NamesIn(area),
-            (std::vector<std::string>{"1.msg", "2.msg", "3.msg", "4.msg", "5.msg"}));
+  for (long long n = first; n < first + 3; ++n)
+    names.push_back(std::to_string(n) + ".msg");
+  EXPECT_EQ(NamesIn(area), names);
   for (std::size_t i = 0; i < announced.size(); ++i) {
     SCOPED_TRACE(i);
-    StoredMessage stored = Decoded(area + "/" + std::to_string(3 + i) + ".msg");
+    // The number FILEMESS.UTI gives a message is the one the area holds it under.
+    const std::string number = announced[i][3];
+    EXPECT_EQ(number, std::to_string(first + static_cast<long long>(i)));
+    StoredMessage stored = Decoded(area + "/" + number + ".msg");
     EXPECT_EQ(stored.To, "SYSOP");
     EXPECT_EQ(stored.From, "PROCLAM V1.1");
     EXPECT_EQ(stored.Subject, announced[i][2]);
     EXPECT_EQ(stored.DateTime, "07 Mar 91  09:05:00");
     EXPECT_EQ(stored.Attribute, kPrivate | kLocal);
     EXPECT_EQ(stored.Text, PostedText(BodyText(announced[i])));
-    // The announcer numbered its messages from the same highest number.
-    EXPECT_EQ(announced[i][3], std::to_string(3 + i));
   }
 
   WriteFileBytes(ws.Path("FILES/LATER.TXT"), "Another upload\n");
   ASSERT_EQ(RunAnnouncer(ws), 0);
-  EXPECT_EQ(ReadFileBytes(ws.Path("HIGHNUM.TXT")), "5\r\n");
+  EXPECT_EQ(ReadFileBytes(ws.Path("HIGHNUM.TXT")), std::to_string(first + 2) + "\r\n");
   auto later = MessagesOf(ReadFileBytes(ws.Path("FILEMESS.UTI")));
   ASSERT_EQ(later.size(), 1u);
-  EXPECT_EQ(later[0][3], "6");
-  EXPECT_EQ(Decoded(area + "/6.msg").Subject, later[0][2]);
+  EXPECT_EQ(later[0][3], std::to_string(first + 3));
+  EXPECT_EQ(Decoded(area + "/" + later[0][3] + ".msg").Subject, later[0][2]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Configurations, AnnouncerCycleTest,
     testing::Values(
         // The area named in another case, found as DOS finds names.
-        CycleRow{"Version2", 2, "MSGAREA", "msgarea"},
+        CycleRow{"Version2", 2, "MSGAREA", "msgarea", true},
         // A host name with a blank reaches the adapters as two words.
-        CycleRow{"Version1BlankInName", 1, "msg area", "MSG AREA"}),
+        CycleRow{"Version1BlankInName", 1, "msg area", "MSG AREA", true},
+        // A new area: the first message is 2, on the screen, in FILEMESS.UTI and in the
+        // area alike.
+        CycleRow{"NewArea", 2, "MSGAREA", "MSGAREA", false}),
     test_rows::ByRowName());
 
 }  // namespace

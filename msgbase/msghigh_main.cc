@@ -2,9 +2,11 @@
 //
 //   msghigh [--] AREA FILE
 //
-// Writes the highest message number in use in AREA and CR LF into FILE: in a *.MSG area
-// (a directory) the largest N of the files N.MSG, 0 for an empty area; in a JAM area
-// (AREA.jhr and its companions) the base number plus the index records less one. When
+// Writes the number that msgimport posts the next message after, and CR LF, into FILE:
+// in a *.MSG area (a directory) the largest N of the files N.MSG, and 1 (the tossers'
+// high-water mark 1.msg) for an empty area, so that the announcer's first message is 2
+// as msgimport posts it; in a JAM area (AREA.jhr and its companions) the base number
+// plus the index records less one (0 for a new area, whose first message is 1). When
 // AREA cannot be read, FILE is removed instead, so that the announcer stops at its
 // missing number file and keeps its snapshot rather than numbering from a number left by
 // an earlier run; a message on standard error and exit status 1 tell the sysop.
@@ -56,6 +58,7 @@ int main(int argc, char** argv) {
   std::string problem = FindMessageArea(arguments.Area, dir);
   if (problem.empty()) {
     problem = HighestMessageNumber(dir, highest);
+    highest = NumberPostedAfter(highest);
   } else if (FindJamArea(arguments.Area, jam)) {
     int wait_seconds;
     problem = ReadLockWait(wait_seconds);

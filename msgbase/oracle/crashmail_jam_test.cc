@@ -38,6 +38,8 @@ TEST_F(JamOracleTest, ScanExportsExactlyTheNewMessagesOfAnAnnouncerCycle) {
     SCOPED_TRACE(i);
     const PacketMessage& m = exported[i];
     const jam_check::Message& j = posted[i + 1];
+    // The number FILEMESS.UTI gave it is the one the area holds it under.
+    EXPECT_EQ(announced[i][3], std::to_string(j.Number));
     EXPECT_EQ(m.To, announced[i][0]);
     EXPECT_EQ(m.From, announced[i][1]);
     EXPECT_EQ(m.Subject, announced[i][2]);
@@ -92,6 +94,72 @@ TEST_F(JamOracleTest, MessagesAreAddedToAnAreaCrashmailTossedInto) {
   EXPECT_EQ(exported[0].Subject, "ALPHA    ZIP");
   RunOutput high = RunProgram({MsgHighProgram(), "JAM/files", "HIGHNUM.TXT"}, ws_.Dir);
   EXPECT_EQ(ReadFileBytes(ws_.Path("HIGHNUM.TXT")), "4\r\n");
+}
+
+// The lines of a text, each without its line end.
+std::vector<std::string> Rows(const std::string& text) {
+  std::vector<std::string> rows;
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos;
+       at = end + 1)
+    rows.push_back(text.substr(at, end - at));
+  return rows;
+}
+
+// msgshow reads an area that crashmail made and tossed into, under crashmail's numbers
+// (the base number plus the index record), which msghigh reports and the announcer
+// numbers on from; and it sees the Sent that crashmail's scan sets.
+TEST_F(JamOracleTest, MsgShowReadsWhatCrashmailTossedAndNumbersAgree) {
+  Toss("J\x94rg M\x81ller", "All",
+       "Gr\x81\xE1"
+       "e",
+       "Gr\x81\xE1"
+       "e aus K\x94ln.\n");
+  Toss("Far Sysop", "Sysop", "Thanks", "Thanks for the files.\n");
+  RunOutput high = RunProgram({MsgHighProgram(), "JAM/files", "HIGHNUM.TXT"}, ws_.Dir);
+  EXPECT_EQ(ReadFileBytes(ws_.Path("HIGHNUM.TXT")), "2\r\n");
+  std::vector<jam_check::Message> tossed = jam_check::ReadMessages(base_);
+  ASSERT_EQ(tossed.size(), 2u);
+
+  RunOutput one = RunProgram({MsgShowProgram(), "JAM/files", "1"}, ws_.Dir);
+  EXPECT_EQ(one.Status, 0) << one.Stderr;
+  std::vector<std::string> rows = Rows(one.Stdout);
+  ASSERT_GT(rows.size(), 7u) << one.Stdout;
+  EXPECT_EQ(rows[0], "Number:     1");
+  EXPECT_EQ(rows[2], "From:       J\x94rg M\x81ller");
+  EXPECT_EQ(rows[3], "To:         All");
+  EXPECT_EQ(rows[4],
+            "Subject:    Gr\x81\xE1"
+            "e");
+  EXPECT_EQ(one.Stdout.find('\x01'), std::string::npos) << one.Stdout;
+  // Its kludges, as crashmail stored them in subfields, shown as readable lines.
+  EXPECT_NE(one.Stdout.find("\n@MSGID: " + Subfield(tossed[0], kJamMsgId) + "\n"),
+            std::string::npos)
+      << one.Stdout;
+  EXPECT_NE(one.Stdout.find("\nGr\x81\xE1"
+                            "e aus K\x94ln.\n"),
+            std::string::npos)
+      << one.Stdout;
+  EXPECT_NE(one.Stdout.find("\n@PATH: 200/1\n"), std::string::npos) << one.Stdout;
+
+  auto announced = RunAnnouncerCycle(ws_, "jam\\FILES");
+  ASSERT_EQ(announced.size(), 3u);
+  EXPECT_EQ(Scan().size(), 3u) << last_log_;
+  RunOutput list = RunProgram({MsgShowProgram(), "JAM/files"}, ws_.Dir);
+  EXPECT_EQ(list.Status, 0) << list.Stderr;
+  rows = Rows(list.Stdout);
+  ASSERT_EQ(rows.size(), 6u) << list.Stdout;
+  EXPECT_EQ(rows[2].substr(0, 6), "    2 ");
+  EXPECT_NE(rows[2].find(" Far Sysop      Sysop      Thanks "), std::string::npos)
+      << rows[2];
+  for (std::size_t i = 0; i < announced.size(); ++i) {
+    SCOPED_TRACE(i);
+    // The number FILEMESS.UTI gave the message, the one msgshow lists it under, Sent
+    // by the scan.
+    EXPECT_EQ(announced[i][3], std::to_string(3 + i));
+    EXPECT_EQ(rows[3 + i], "    " + announced[i][3] +
+                               " 07 Mar 91  09:05:00 PROCLAM V1.1   SYSOP      " +
+                               announced[i][2] + "  Loc Pvt Snt");
+  }
 }
 
 TEST_F(JamOracleTest, CrashmailWaitsWhileMsgimportHoldsTheLock) {

@@ -1,4 +1,4 @@
-// The command lines of the five programs, run in a directory where a live run would
+// The command lines of the six programs, run in a directory where a live run would
 // change files: PROCLAM.DEF with a watched directory, UTINAMES.DEF, a message area, an
 // import file, and files named like the options. Answers and refusals touch nothing.
 
@@ -93,8 +93,9 @@ const std::string kVersion = BBS_VERSION;
 
 std::vector<ArgumentCase> Cases() {
   std::vector<ArgumentCase> cases;
-  // The Unix forms, answered alike by all five.
-  for (std::string program : {"proclam", "trelinit", "doscmd", "msghigh", "msgimport"}) {
+  // The Unix forms, answered alike by all six.
+  for (std::string program :
+       {"proclam", "trelinit", "doscmd", "msghigh", "msgimport", "msgshow"}) {
     std::string usage = "usage: " + program;
     cases.push_back({{program, "--help"}, 0, usage, ""});
     cases.push_back({{program, "-h"}, 0, usage, ""});
@@ -135,6 +136,14 @@ std::vector<ArgumentCase> Cases() {
     cases.push_back(
         {{program, "--"}, 2, "", program + ": usage: " + program + " AREA FILE\n"});
   }
+  // Nor does the reader: a word that begins with "-" before "--" is no area.
+  for (std::string word : {"--help", "-x", "-"})
+    cases.push_back({{"msgshow", "AREA", word},
+                     2,
+                     "",
+                     "msgshow: unknown option \"" + word +
+                         "\" (a path that begins with - goes after --)\n"});
+  cases.push_back({{"msgshow", "--"}, 2, "", "msgshow: usage: msgshow AREA [N]\n"});
   // Nor does the making of a JAM area take a mistaken option for its name.
   for (std::string word : {"--help", "-x"})
     cases.push_back({{"msgimport", "--create-jam", word},
@@ -185,6 +194,12 @@ TEST(AdapterArguments, DoubleDashEndsTheOptions) {
   RunOutput later = RunIn(site, {"msghigh", "AREA", "--", "--help"});
   EXPECT_EQ(later.Status, 0) << later.Stderr;
   EXPECT_EQ(ReadFileBytes(site.Dir + "/--help"), "7\r\n");
+  // msgshow reads the area -AREA; its 9.msg is cut short within its header.
+  RunOutput show = RunIn(site, {"msgshow", "--", "-AREA", "9"});
+  EXPECT_EQ(show.Status, 1);
+  EXPECT_EQ(show.Stderr,
+            "msgshow: message 9 in -AREA cannot be read: 9.msg is cut short within its "
+            "190-byte header\n");
 }
 
 // A live run still starts without arguments: the first run takes the snapshot.

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "term_harness.h"
 
@@ -22,15 +24,31 @@ TEST(Demo, EndsWithTheAnnouncementsInTheMessageArea) {
   std::string area = dir + "/demo/MSGAREA";
   for (const char* name : {"2.msg", "3.msg", "4.msg", "5.msg", "6.msg"})
     EXPECT_TRUE(std::filesystem::exists(area + "/" + name)) << name;
-  for (const char* row : {"\n3    PROCLAM V1.1   SYSOP   ALPHA    ZIP   ",
-                          "\n4    PROCLAM V1.1   SYSOP   NEWFILE  TXT   ",
-                          "\n5    PROCLAM V1.1   SYSOP   README   TXT   ",
-                          "\n6    PROCLAM V1.1   SYSOP   LATER    TXT   "})
-    EXPECT_NE(run.Stdout.find(row), std::string::npos) << row << "\n" << run.Stdout;
-  for (const char* row :
-       {"\n1    PROCLAM V1.1   SYSOP   CATALOG  TXT   ",
-        "\n2    PROCLAM V1.1   SYSOP   NOTES    TXT   ", "\n     MSGID: 2:200/1 "})
-    EXPECT_NE(run.Stdout.find(row), std::string::npos) << row << "\n" << run.Stdout;
+  // The areas as msgshow lists them, and the first message of each as it shows it. A
+  // row: the number in five columns and a blank, the run's date (19 characters) and a
+  // blank, then the rest, which ends the row.
+  auto listed = [&](const std::string& number, const std::string& rest) {
+    for (std::size_t at = run.Stdout.find("\n    " + number + " ");
+         at != std::string::npos; at = run.Stdout.find("\n    " + number + " ", at + 1)) {
+      std::size_t end = run.Stdout.find('\n', at + 1);
+      if (run.Stdout.compare(at + 27, rest.size(), rest) == 0 &&
+          end == at + 27 + rest.size())
+        return true;
+    }
+    return false;
+  };
+  for (const auto& [number, rest] : std::vector<std::pair<std::string, std::string>>{
+           {"3", "PROCLAM V1.1   SYSOP      ALPHA    ZIP  Pvt Loc"},
+           {"4", "PROCLAM V1.1   SYSOP      NEWFILE  TXT  Pvt Loc"},
+           {"5", "PROCLAM V1.1   SYSOP      README   TXT  Pvt Loc"},
+           {"6", "PROCLAM V1.1   SYSOP      LATER    TXT  Pvt Snt Loc"},
+           {"1", "PROCLAM V1.1   SYSOP      CATALOG  TXT  Loc Pvt"},
+           {"2", "PROCLAM V1.1   SYSOP      NOTES    TXT  Loc Pvt Snt"}})
+    EXPECT_TRUE(listed(number, rest)) << number << " " << rest << "\n" << run.Stdout;
+  for (const char* shown : {"\nNumber:     3\n", "\nSubject:    ALPHA    ZIP\n",
+                            "\nThe Size of the Following File has Changed:\n",
+                            "\nSubject:    CATALOG  TXT\n", "\n@MSGID: 2:200/1 "})
+    EXPECT_NE(run.Stdout.find(shown), std::string::npos) << shown << "\n" << run.Stdout;
   EXPECT_NE(run.Stdout.find("msghigh JAM/files now: 2\n"), std::string::npos);
   // Both scans ran (the test command installs their tosser): the JAM area's two messages
   // and the *.MSG area's five exported without complaint.

@@ -29,9 +29,9 @@ deb="${packages[0]}"
 arch=$(dpkg --print-architecture)
 [[ "${deb##*/}" == bbs-sysop-tools_*-1_"$arch".deb ]] || fail "package file name ${deb##*/}"
 
-# The contents: the five programs executable by all, their manual pages, the examples.
+# The contents: the six programs executable by all, their manual pages, the examples.
 dpkg -c "$deb" > "$work/contents"
-for program in proclam trelinit doscmd msghigh msgimport; do
+for program in proclam trelinit doscmd msghigh msgimport msgshow; do
   grep -Eq "^-rwxr-xr-x root/root .* \./usr/bin/$program\$" "$work/contents" ||
     fail "no executable ./usr/bin/$program in $(cat "$work/contents")"
   grep -Eq " \./usr/share/man/man1/$program\.1(\.gz)?\$" "$work/contents" ||

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Formats every manual page with man and with groff, all warnings on; any warning fails:
 #   man_pages_test.sh MAN_DIR WORK_DIR
-# The five programs must each have their page.
+# The six programs must each have their page.
 set -euo pipefail
 
 pages="$1"
@@ -18,7 +18,7 @@ done
 rm -rf "$work"
 mkdir -p "$work"
 
-for program in proclam trelinit doscmd msghigh msgimport; do
+for program in proclam trelinit doscmd msghigh msgimport msgshow; do
   [[ -f "$pages/$program.1" ]] || fail "no manual page $pages/$program.1"
 done
 

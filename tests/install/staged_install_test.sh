@@ -38,13 +38,13 @@ DESTDIR="$stage" "$cmake" --install "$build" --prefix /usr > "$work/install.log"
 bin="$stage/usr/bin"
 man="$stage/usr/share/man/man1"
 doc="$stage/usr/share/doc/bbs-sysop-tools"
-for program in proclam trelinit doscmd msghigh msgimport; do
+for program in proclam trelinit doscmd msghigh msgimport msgshow; do
   [[ -x "$bin/$program" && -f "$bin/$program" ]] || fail "no program $bin/$program"
   [[ -f "$man/$program.1.gz" || -f "$man/$program.1" ]] || fail "no manual page $program.1"
 done
 for program in "$bin"/*; do
   case "${program##*/}" in
-    proclam | trelinit | doscmd | msghigh | msgimport) ;;
+    proclam | trelinit | doscmd | msghigh | msgimport | msgshow) ;;
     *) fail "unexpected program installed: $program" ;;
   esac
 done
@@ -84,7 +84,7 @@ for document in $(find "$doc" -name '*.md'); do
 done
 # man finds the installed pages by name and formats them without a warning.
 if command -v man > /dev/null; then
-  for program in proclam trelinit doscmd msghigh msgimport; do
+  for program in proclam trelinit doscmd msghigh msgimport msgshow; do
     MANPATH="$stage/usr/share/man" LC_ALL=C.UTF-8 man --warnings "$program" \
       > "$work/$program.man" 2> "$work/$program.man.err" || fail "man $program: status $?"
     [[ ! -s "$work/$program.man.err" ]] || fail "man $program: $(cat "$work/$program.man.err")"
@@ -149,6 +149,20 @@ grep -q $'^~[0-9A-Z]\\{7\\} GZ .*  new upload_rm -rf x.tar.gz\r$' "$site/FILEMES
 cmp -s "$site/FILEMESS.UTI" "$site/MSGBASE.TXT" || fail "the import did not receive FILEMESS.UTI"
 [[ ! -e "$site/x.tar.gz" && -e "$site/FILES/new upload;rm -rf x.tar.gz" ]] ||
   fail "a file name was taken for a command"
+
+# The installed message-base programs: a new *.MSG area, for which msghigh reports 1
+# (the high-water mark's number), takes the two announcements as 2.msg and 3.msg, and
+# msgshow lists them and shows the first.
+mkdir -p "$site/MSGAREA"
+(cd "$site" && "$bin/msghigh" MSGAREA NUMBER.TXT) || fail "msghigh: status $?"
+[[ $(cat "$site/NUMBER.TXT") == $'1\r' ]] || fail "msghigh, new area: $(cat -A "$site/NUMBER.TXT")"
+(cd "$site" && "$bin/msgimport" MSGAREA FILEMESS.UTI) || fail "msgimport: status $?"
+(cd "$site" && "$bin/msgshow" MSGAREA > "$work/list") || fail "msgshow: status $?"
+[[ $(grep -c '^    [23] .* PROCLAM V1.1   SYSOP  ' "$work/list") -eq 2 ]] ||
+  fail "msgshow MSGAREA: $(cat "$work/list")"
+(cd "$site" && "$bin/msgshow" MSGAREA 2 > "$work/message") || fail "msgshow 2: status $?"
+grep -q '^To:         SYSOP$' "$work/message" || fail "msgshow MSGAREA 2: $(cat "$work/message")"
+grep -q '^@PID: msgimport ' "$work/message" || fail "msgshow MSGAREA 2: $(cat "$work/message")"
 
 # The installed interpreter on its own: the listing of the watched directory, and a
 # program found on PATH ignoring case.

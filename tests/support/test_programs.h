@@ -11,12 +11,13 @@ std::string BinDir();
 // The top of the source tree.
 std::string SourceDir();
 
-// The five programs as the build made them (host clock and disk).
+// The programs as the build made them (host clock and disk).
 inline std::string ProclamProgram() { return BinDir() + "/proclam"; }
 inline std::string TrelinitProgram() { return BinDir() + "/trelinit"; }
 inline std::string DoscmdProgram() { return BinDir() + "/doscmd"; }
 inline std::string MsgHighProgram() { return BinDir() + "/msghigh"; }
 inline std::string MsgImportProgram() { return BinDir() + "/msgimport"; }
+inline std::string MsgShowProgram() { return BinDir() + "/msgshow"; }
 
 // The announcer built with a fixed clock and disk: every message is dated 03/07/91 09:05.
 inline std::string FixedClockProgram() { return TestBinDir() + "/proclam_fixed_clock"; }
