@@ -1,7 +1,11 @@
 #include "announcer_state.h"
 
+#include <unistd.h>
+
 #include "console.h"
 #include "dos_path.h"
+#include "run_command.h"
+#include "write_all.h"
 
 using namespace common;
 
@@ -48,5 +52,17 @@ std::string InSnapshotDirectory(const char* name) {
 std::string SnapshotPath() { return InSnapshotDirectory("PROCLAM.DAT"); }
 std::string KeptSnapshotPath() { return InSnapshotDirectory(".PROCLAM.OLD"); }
 std::string NewSnapshotPath() { return InSnapshotDirectory(".PROCLAM.NEW"); }
+
+int RunOutsideCommand(std::string_view tail) {
+  static bool said = false;
+  int status = RunCommand(tail);
+  if (status == kNotStarted && !said) {
+    said = true;
+    std::string line = "proclam: " + NotStartedReason() +
+                       ": no listing is made and no UTI program runs (see proclam(1))\n";
+    (void)WriteAll(ConsoleChildOutput(STDERR_FILENO), line);
+  }
+  return status;
+}
 
 }  // namespace announcer

@@ -247,8 +247,10 @@ TEST(ProclamScreen, FailureReportStandsAtTheCursorAfterAChildWrote) {
   EXPECT_EQ(ScreenRow(session, 7).rfind("Runtime error 002 at ", 0), 0u)
       << ScreenRow(session, 7);
   EXPECT_EQ(ScreenRow(session, 8), Row("Bad command or file name"));
-  EXPECT_EQ(ScreenRow(session, 9), Row(""));
-  EXPECT_EQ(CursorRow(session), 9);
+  EXPECT_EQ(ScreenRow(session, 9),
+            Row("doscmd: NOUTI/UTIHIGH: No such file or directory"));
+  EXPECT_EQ(ScreenRow(session, 10), Row(""));
+  EXPECT_EQ(CursorRow(session), 10);
   EXPECT_EQ(CursorColumn(session), 1);
   EndSession(session);
 }
@@ -269,9 +271,12 @@ TEST(ProclamScreen, MissingImportProgramsMessageStaysBelowTheScreen) {
       << ScreenRow(session, 7);
   EXPECT_EQ(ScreenRow(session, 8).rfind("New File : NEW      TXT", 0), 0u)
       << ScreenRow(session, 8);
-  int message_row = CursorRow(session) - 1;
+  int message_row = CursorRow(session) - 2;
   EXPECT_GT(message_row, 8);
   EXPECT_EQ(ScreenRow(session, message_row), Row("Bad command or file name"))
+      << ScreenText(session);
+  EXPECT_EQ(ScreenRow(session, message_row + 1),
+            Row("doscmd: " + ws.Root + "/uti/UTIIMPRT: No such file or directory"))
       << ScreenText(session);
   // Above it only what the announcer itself wrote (its report of the failed import).
   EXPECT_EQ(ScreenText(session).find("Bad command"),
