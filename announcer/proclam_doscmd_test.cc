@@ -199,9 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(NoComspecCase{"Unset", "", "COMSPEC is not set"},
                     NoComspecCase{
                         "Missing", "/no/such/doscmd",
-                        "COMSPEC @ cannot be started: No such file or directory"},
+                        "COMSPEC @ cannot be started (No such file or directory)"},
                     NoComspecCase{"NotExecutable", "/etc/passwd",
-                                  "COMSPEC @ cannot be started: Permission denied"}),
+                                  "COMSPEC @ cannot be started (Permission denied)"}),
     test_rows::ByRowName());
 
 // Shell syntax in the configured paths reaches no shell: the watched directory's odd

@@ -66,7 +66,7 @@ int RunCommand(std::string_view tail) {
   int result = kNotStarted;
   if (started != 0)
     gNotStartedReason =
-        "COMSPEC " + program + " cannot be started: " + std::strerror(started);
+        "COMSPEC " + program + " cannot be started (" + std::strerror(started) + ")";
   if (started == 0) {
     int status = 0;
     pid_t waited;

@@ -19,8 +19,8 @@ inline constexpr int kNotStarted = -1;
 int RunCommand(std::string_view tail);
 
 // Why the last RunCommand that gave kNotStarted ran nothing, in a few words for a line
-// on standard error: "COMSPEC is not set", "COMSPEC /usr/bin/doscmd cannot be started:
-// No such file or directory", or that the command holds a NUL byte.
+// on standard error: "COMSPEC is not set", "COMSPEC /usr/bin/doscmd cannot be started
+// (No such file or directory)", or that the command holds a NUL byte.
 std::string NotStartedReason();
 
 }  // namespace common
