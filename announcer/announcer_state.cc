@@ -53,13 +53,18 @@ std::string SnapshotPath() { return InSnapshotDirectory("PROCLAM.DAT"); }
 std::string KeptSnapshotPath() { return InSnapshotDirectory(".PROCLAM.OLD"); }
 std::string NewSnapshotPath() { return InSnapshotDirectory(".PROCLAM.NEW"); }
 
+namespace {
+
+bool NotStartedSaid = false;  // the line that nothing could be started is written
+
+}  // namespace
+
 int RunOutsideCommand(std::string_view tail) {
-  static bool said = false;
   int status = RunCommand(tail);
-  if (status == kNotStarted && !said) {
-    said = true;
-    std::string line = "proclam: " + NotStartedReason() +
-                       ": no listing is made and no UTI program runs (see proclam(1))\n";
+  if (status == kNotStarted && !NotStartedSaid) {
+    NotStartedSaid = true;
+    std::string line =
+        "proclam: " + NotStartedReason() + ": nothing is listed or started\n";
     (void)WriteAll(ConsoleChildOutput(STDERR_FILENO), line);
   }
   return status;

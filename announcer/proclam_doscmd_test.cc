@@ -190,8 +190,7 @@ TEST_P(ProclamWithoutComspec, SaysSoInOneLine) {
   if (std::size_t at = line.find('@'); at != std::string::npos)
     line.replace(at, 1, row.Comspec);
   EXPECT_EQ(ReadFileBytes(options.StderrFile),
-            "proclam: " + line +
-                ": no listing is made and no UTI program runs (see proclam(1))\n");
+            "proclam: " + line + ": nothing is listed or started\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -61,8 +61,10 @@ struct ConsoleState {
   bool Whole = true;     // the next draw writes every cell, not only what changed
   int Width = kScreenColumns;  // the terminal's size
   int Height = kScreenRows;
-  int LastWritten = 0;  // the row of the last cell written, 0 when none since a clear
-  int Top = 1;          // the row of the model on the terminal's first row
+  // The row of the last cell written from the cursor on (ConsoleWrite, ConsoleWriteLine;
+  // not a field written in place by ConsoleWriteAt), 0 when none since a clear.
+  int LastWritten = 0;
+  int Top = 1;  // the row of the model on the terminal's first row
   ScreenCell Shown[kScreenRows][kScreenColumns];  // by the terminal's rows
   int ShownColumn = 0;
   int ShownRow = 0;
@@ -814,7 +816,10 @@ void ConsoleWriteAt(int column, int row, std::string_view text) {
     gConsole.Touched = true;
     gConsole.Column += length;
   } else {
+    // A field written in place is not what the rows shown follow (the cursor is).
+    int written = gConsole.LastWritten;
     ConsoleWriteModel(text.data(), length);
+    gConsole.LastWritten = written;
   }
   Changed();
 }

@@ -49,7 +49,9 @@ void LowIntensity();
 // their code page 437 symbols, except that CR and LF act as the console's CR and LF.
 void ConsoleWrite(std::string_view text);
 // GotoXY(column, row), then ConsoleWrite(text), as one operation: for a text written
-// at one place again and again.
+// at one place again and again. In a terminal with fewer rows than the screen, the rows
+// shown follow the cursor and the row last written by ConsoleWrite or ConsoleWriteLine,
+// not such a field (so the announcer's last log line stays in view beside its name).
 void ConsoleWriteAt(int column, int row, std::string_view text);
 // text, then a line end: column 1 of the next row, scrolling on row 25.
 void ConsoleWriteLine(std::string_view text = {});
