@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr const char* kNotice = "Enlarge the terminal to 80x25 to see the whole screen";
+constexpr std::string_view kNotice =
+    "Enlarge the terminal to 80x25 to see the whole screen";
 
 TEST(ConsoleSize, ResizedAtAPromptShowsTheScreenAtOnce) {
   TermSession session;
@@ -139,6 +140,30 @@ TEST(ConsoleSize, FewerColumnsShowTheCutRowsWholeAtTheEnd) {
   EXPECT_EQ(CountLines(below, std::string(15, ' ') + "┌───┐"), 1) << below;
   EXPECT_EQ(CountLines(below, std::string(15, ' ') + "└───┘"), 1) << below;
   EXPECT_EQ(below.find("Press a key"), std::string::npos) << below;
+  EndSession(session);
+}
+
+// A row's text that a frame did not show and that was replaced before any frame showed
+// it goes below the notice at the end, once, before the rows of the last screen that
+// were not shown either.
+TEST(ConsoleSize, TextReplacedBeforeItWasShownGoesBelowAtTheEnd) {
+  RunOptions options = ProbeOptions("hidden");
+  options.Columns = 60;
+  options.Rows = 15;
+  TermSession session;
+  ASSERT_TRUE(StartInTerminal(session, options));
+  ASSERT_TRUE(WaitForText(session, "Top", 1));
+  WaitForQuiet(session);
+  EXPECT_EQ(ScreenText(session).find("Hidden"), std::string::npos) << ScreenText(session);
+  SendKeys(session, "x");
+  ASSERT_TRUE(WaitForText(session, "Top again", 1));
+  WaitForQuiet(session);
+  SendKeys(session, "x");
+  EXPECT_EQ(WaitForExit(session), 0);
+  std::string history = HistoryText(session);
+  std::size_t notice = history.rfind(kNotice);
+  ASSERT_NE(notice, std::string::npos) << history;
+  EXPECT_EQ(history.substr(notice + kNotice.size()), "\nHidden\nOther\n") << history;
   EndSession(session);
 }
 
