@@ -64,7 +64,11 @@ int RunOutsideCommand(std::string_view tail) {
   if (status == kNotStarted && !NotStartedSaid) {
     NotStartedSaid = true;
     std::string line =
-        "proclam: " + NotStartedReason() + ": nothing is listed or started\n";
+        "proclam: " + NotStartedReason() + ": nothing is listed or started";
+    // COMSPEC as the environment holds it, control characters shown as "?".
+    for (char& c : line)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    line += '\n';
     (void)WriteAll(ConsoleChildOutput(STDERR_FILENO), line);
   }
   return status;

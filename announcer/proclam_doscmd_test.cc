@@ -199,6 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
                     NoComspecCase{
                         "Missing", "/no/such/doscmd",
                         "COMSPEC @ cannot be started (No such file or directory)"},
+                    // No byte of it can steer the terminal.
+                    NoComspecCase{"ControlCharacters", "/no/such/\x1b[2Jdoscmd",
+                                  "COMSPEC /no/such/?[2Jdoscmd cannot be started (No "
+                                  "such file or directory)"},
                     NoComspecCase{"NotExecutable", "/etc/passwd",
                                   "COMSPEC @ cannot be started (Permission denied)"}),
     test_rows::ByRowName());
