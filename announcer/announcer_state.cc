@@ -1,7 +1,11 @@
 #include "announcer_state.h"
 
+#include <unistd.h>
+
 #include "console.h"
 #include "dos_path.h"
+#include "run_command.h"
+#include "write_all.h"
 
 using namespace common;
 
@@ -48,5 +52,26 @@ std::string InSnapshotDirectory(const char* name) {
 std::string SnapshotPath() { return InSnapshotDirectory("PROCLAM.DAT"); }
 std::string KeptSnapshotPath() { return InSnapshotDirectory(".PROCLAM.OLD"); }
 std::string NewSnapshotPath() { return InSnapshotDirectory(".PROCLAM.NEW"); }
+
+namespace {
+
+bool NotStartedSaid = false;  // the line that nothing could be started is written
+
+}  // namespace
+
+int RunOutsideCommand(std::string_view tail) {
+  int status = RunCommand(tail);
+  if (status == kNotStarted && !NotStartedSaid) {
+    NotStartedSaid = true;
+    std::string line =
+        "proclam: " + NotStartedReason() + ": nothing is listed or started";
+    // COMSPEC as the environment holds it, control characters shown as "?".
+    for (char& c : line)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    line += '\n';
+    (void)WriteAll(ConsoleChildOutput(STDERR_FILENO), line);
+  }
+  return status;
+}
 
 }  // namespace announcer

@@ -58,4 +58,9 @@ std::string SnapshotPath();
 std::string KeptSnapshotPath();
 std::string NewSnapshotPath();
 
+// RunCommand for the announcer: when COMSPEC is not set or cannot be started, the first
+// time in a run one line says so on standard error ("proclam: COMSPEC is not set: ..."),
+// below the screen when standard error is the terminal, as the children's messages.
+int RunOutsideCommand(std::string_view tail);
+
 }  // namespace announcer

@@ -142,6 +142,7 @@ TEST(ProclamDoscmd, ImportThatCannotStartIsReportedAndPostedNextTime) {
 struct MissingProgramCase {
   const char* Name;
   const char* Present;  // the one UTI program there is ("" for none)
+  std::string Missing;  // the one the interpreter does not find
 };
 
 using test_rows::PrintTo;
@@ -154,13 +155,57 @@ TEST_P(ProclamMissingProgram, MessageStaysOnStandardErrorWithoutATerminal) {
   RunOptions options = RealRunOptions(ws);
   options.StderrFile = ws.Root + "/stderr.txt";
   RunWithoutTerminal(options);
-  EXPECT_EQ(ReadFileBytes(options.StderrFile), "Bad command or file name\r\n");
+  // The DOS text, then the host path that was looked at and why.
+  EXPECT_EQ(ReadFileBytes(options.StderrFile),
+            "Bad command or file name\r\ndoscmd: " + ws.Root + "/uti/" +
+                GetParam().Missing + ": No such file or directory\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProclamMissingProgram,
-                         testing::Values(MissingProgramCase{"High", ""},
-                                         MissingProgramCase{"Import", "UTIHIGH"}),
+                         testing::Values(MissingProgramCase{"High", "", "UTIHIGH"},
+                                         MissingProgramCase{"Import", "UTIHIGH",
+                                                            "UTIIMPRT"}),
                          test_rows::ByRowName());
+
+// Without an interpreter that can be started nothing is listed: besides the failure
+// report on standard output, one line on standard error says why, once in the run.
+struct NoComspecCase {
+  const char* Name;
+  const char* Comspec;  // "" for none at all
+  const char* Line;     // standard error, "@" for the COMSPEC given
+};
+
+class ProclamWithoutComspec : public testing::TestWithParam<NoComspecCase> {};
+
+TEST_P(ProclamWithoutComspec, SaysSoInOneLine) {
+  const NoComspecCase& row = GetParam();
+  Workspace ws = MakeWorkspace("proclam");
+  ws.Write("PROCLAM.DEF", DefFile("MESSAGES.DEF", "N", "FILES", ws.Root, "2"));
+  RunOptions options = RealRunOptions(ws);
+  options.Env.push_back(*row.Comspec ? "COMSPEC=" + std::string(row.Comspec) : "COMSPEC");
+  options.StderrFile = ws.Root + "/stderr.txt";
+  EXPECT_EQ(RunWithoutTerminal(options), 2);
+  ExpectFailureReport(ws, 2);
+  std::string line = row.Line;
+  if (std::size_t at = line.find('@'); at != std::string::npos)
+    line.replace(at, 1, row.Comspec);
+  EXPECT_EQ(ReadFileBytes(options.StderrFile),
+            "proclam: " + line + ": nothing is listed or started\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProclamWithoutComspec,
+    testing::Values(NoComspecCase{"Unset", "", "COMSPEC is not set"},
+                    NoComspecCase{
+                        "Missing", "/no/such/doscmd",
+                        "COMSPEC @ cannot be started (No such file or directory)"},
+                    // No byte of it can steer the terminal.
+                    NoComspecCase{"ControlCharacters", "/no/such/\x1b[2Jdoscmd",
+                                  "COMSPEC /no/such/?[2Jdoscmd cannot be started (No "
+                                  "such file or directory)"},
+                    NoComspecCase{"NotExecutable", "/etc/passwd",
+                                  "COMSPEC @ cannot be started (Permission denied)"}),
+    test_rows::ByRowName());
 
 // Shell syntax in the configured paths reaches no shell: the watched directory's odd
 // name is listed and announced as it is, and nothing else is run.

@@ -39,10 +39,12 @@ const std::vector<std::string> kBannerRows = {
 };
 
 // Runs the fixed-clock announcer with the recording command interpreter in a terminal
-// (80 columns, rows rows) and waits for its end.
-int RunOnScreen(TermSession& session, const Workspace& ws, int rows = 25) {
+// (columns by rows) and waits for its end.
+int RunOnScreen(TermSession& session, const Workspace& ws, int rows = 25,
+                int columns = 80) {
   RunOptions options;
   options.Rows = rows;
+  options.Columns = columns;
   options.Argv = {FixedClockProgram()};
   options.Directory = ws.Dir;
   options.Env = {"COMSPEC=" + RecordingComspec()};
@@ -210,6 +212,53 @@ TEST(ProclamScreen, LogLinesWrapBackToRow8) {
   EndSession(session);
 }
 
+// How many lines of text are exactly line.
+int CountLines(const std::string& text, const std::string& line) {
+  int count = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (text.compare(start, end - start, line) == 0) ++count;
+    start = end + 1;
+  }
+  return count;
+}
+
+// In a terminal with fewer rows than the screen, more log lines than fit: after the run
+// each one stands once on the terminal or in its scrollback, the notice stays, and the
+// prompt follows below.
+class ProclamSmallTerminal : public testing::TestWithParam<int> {};
+
+TEST_P(ProclamSmallTerminal, EveryLogLineIsSeen) {
+  int files = GetParam();
+  Workspace ws = MakeWorkspace("ScreenSmall");
+  ws.Write("PROCLAM.DEF", DefFile("M.DEF", "N", "FILES", "U", "2"));
+  ws.Write("FILES/PROCLAM.DAT", "");
+  std::vector<std::string> lines;
+  for (int i = 1; i <= files; ++i)
+    lines.push_back(
+        EntryLine("FILE" + std::to_string(10 + i), "TXT", std::to_string(i), "3-06-91"));
+  ws.Write("LISTING.FIX", ListingOf(lines));
+  ws.Write("HIGHNUM.TXT", "0\r\n");
+  TermSession session;
+  EXPECT_EQ(RunOnScreen(session, ws, 15, 60), 0);
+  std::string history = HistoryText(session);
+  for (const std::string& line : lines)
+    EXPECT_EQ(CountLines(history, "New File : " + line), 1) << line << ":\n" << history;
+  EXPECT_EQ(CountLines(history, "Enlarge the terminal to 80x25 to see the whole screen"),
+            1)
+      << history;
+  EXPECT_EQ(ScreenRow(session, 15), std::string(60, ' ')) << history;
+  EXPECT_EQ(CursorRow(session), 15);
+  EXPECT_EQ(CursorColumn(session), 1);
+  EXPECT_EQ(MessagesOf(ws.Read("FILEMESS.UTI")).size(), static_cast<std::size_t>(files));
+  EndSession(session);
+}
+
+// 12 fit below the banner once it has given way; 17 fill every log row.
+INSTANTIATE_TEST_SUITE_P(Files, ProclamSmallTerminal, testing::Values(12, 17));
+
 }  // namespace
 
 namespace {
@@ -247,8 +296,10 @@ TEST(ProclamScreen, FailureReportStandsAtTheCursorAfterAChildWrote) {
   EXPECT_EQ(ScreenRow(session, 7).rfind("Runtime error 002 at ", 0), 0u)
       << ScreenRow(session, 7);
   EXPECT_EQ(ScreenRow(session, 8), Row("Bad command or file name"));
-  EXPECT_EQ(ScreenRow(session, 9), Row(""));
-  EXPECT_EQ(CursorRow(session), 9);
+  EXPECT_EQ(ScreenRow(session, 9),
+            Row("doscmd: NOUTI/UTIHIGH: No such file or directory"));
+  EXPECT_EQ(ScreenRow(session, 10), Row(""));
+  EXPECT_EQ(CursorRow(session), 10);
   EXPECT_EQ(CursorColumn(session), 1);
   EndSession(session);
 }
@@ -269,9 +320,12 @@ TEST(ProclamScreen, MissingImportProgramsMessageStaysBelowTheScreen) {
       << ScreenRow(session, 7);
   EXPECT_EQ(ScreenRow(session, 8).rfind("New File : NEW      TXT", 0), 0u)
       << ScreenRow(session, 8);
-  int message_row = CursorRow(session) - 1;
+  int message_row = CursorRow(session) - 2;
   EXPECT_GT(message_row, 8);
   EXPECT_EQ(ScreenRow(session, message_row), Row("Bad command or file name"))
+      << ScreenText(session);
+  EXPECT_EQ(ScreenRow(session, message_row + 1),
+            Row("doscmd: " + ws.Root + "/uti/UTIIMPRT: No such file or directory"))
       << ScreenText(session);
   // Above it only what the announcer itself wrote (its report of the failed import).
   EXPECT_EQ(ScreenText(session).find("Bad command"),

@@ -165,7 +165,7 @@ void AnnouncementPass() {
     KeepNewSnapshot();
     return;
   }
-  RunCommand(HighTail());
+  RunOutsideCommand(HighTail());
   Check(OpenRead(NumberFile, "HIGHNUM.TXT"));
   MessageNumber = ReadNumber(NumberFile);
   Check(SkipLine(NumberFile));
@@ -184,13 +184,13 @@ void AnnouncementPass() {
 }
 
 void PostAnnouncements() {
-  int status = RunCommand(ImportTail());
+  int status = RunOutsideCommand(ImportTail());
   if (status != 0)
     FailureReport("Import failed (status " + std::to_string(status) +
                       "): the next run announces these files again.",
                   1);
   KeepNewSnapshot();
-  if (AnnouncerConfig.Relayed) RunCommand(kResetTail);
+  if (AnnouncerConfig.Relayed) RunOutsideCommand(kResetTail);
 }
 
 }  // namespace announcer

@@ -58,7 +58,7 @@ void TakeSnapshot() {
   std::string tail = "/C DIR ";
   tail += AnnouncerConfig.FilerPath.View();
   tail += " > PROCLAM.DIR";
-  int status = RunCommand(tail);
+  int status = RunOutsideCommand(tail);
   // A listing left by an earlier run is never taken for this one's.
   if (status == kNotStarted) Check(kFileNotFound);
   if (status != 0)

@@ -61,7 +61,11 @@ struct ConsoleState {
   bool Whole = true;     // the next draw writes every cell, not only what changed
   int Width = kScreenColumns;  // the terminal's size
   int Height = kScreenRows;
-  ScreenCell Shown[kScreenRows][kScreenColumns];
+  // The row of the last cell written from the cursor on (ConsoleWrite, ConsoleWriteLine;
+  // not a field written in place by ConsoleWriteAt), 0 when none since a clear.
+  int LastWritten = 0;
+  int Top = 1;  // the row of the model on the terminal's first row
+  ScreenCell Shown[kScreenRows][kScreenColumns];  // by the terminal's rows
   int ShownColumn = 0;
   int ShownRow = 0;
   int ResumesSeen = 0;  // the continues after a stop that the drawing has caught up with
@@ -72,6 +76,22 @@ struct ConsoleState {
 };
 
 ConsoleState gConsole;
+
+// What of the model a terminal smaller than the screen has not shown, kept from the
+// first frame that did not show the whole screen on: each row of the model as it last
+// stood whole on the terminal, and as it stood at a frame that did not show it whole
+// (its text then goes below the screen at the end, once, unless a later frame shows it
+// whole). A terminal of 80x25 or larger shows every row at every frame: nothing kept.
+struct UnseenRows {
+  bool Tracking = false;
+  bool Seen[kScreenRows] = {};
+  ScreenCell SeenCells[kScreenRows][kScreenColumns];
+  bool Pending[kScreenRows] = {};
+  ScreenCell PendingCells[kScreenRows][kScreenColumns];
+  std::string Gone;  // rows that were never shown and left the model: UTF-8, CR LF each
+};
+
+UnseenRows gUnseen;
 
 // A run of plain cells that ConsoleWriteAt has written at a place of a row but not yet
 // put into the model: the announcer writes a name at one place for every file, and
@@ -112,6 +132,21 @@ ScreenView ViewOfTerminal() {
   return {std::min(width, kScreenColumns), height - 1, height};
 }
 
+// The row of the model on the terminal's first row: in a terminal with fewer rows than
+// the screen the shown rows follow the cursor, so that the row it stands on and the row
+// last written are in view, the top rows giving way first; when the two cannot both
+// be in view, the cursor's row is, as near to the other as it can be.
+int ViewTop(const ScreenView& view) {
+  int rows = view.Rows;
+  if (rows >= kScreenRows || rows < 1) return 1;
+  int cursor = gConsole.Row;
+  int written = gConsole.LastWritten > 0 ? gConsole.LastWritten : cursor;
+  int low = std::min(cursor, written);
+  int high = std::max(cursor, written);
+  if (high - low < rows) return std::max(1, high - rows + 1);
+  return written > cursor ? cursor : cursor - rows + 1;
+}
+
 // The terminal's size, 80x25 when it is not known.
 void TakeTerminalSize() {
   TerminalSize size = ReadTerminalSize();
@@ -150,12 +185,12 @@ struct SmallText {
   }
 };
 
-// What takes the terminal's cursor off the drawn screen: the notice of a small terminal
-// erased, the cursor shown, on a fresh line below the last row that shows text and not
-// above the model's cursor (on the row after it when the cursor is not at column 1).
-// There the shell's prompt (or the messages kept from the children) go next. Nothing
-// when no screen is drawn there. Safe in a signal handler; does not change the run
-// state.
+// What takes the terminal's cursor off the drawn screen: the cursor shown, on a fresh
+// line below the last row that shows text and not above the model's cursor (on the row
+// after it when the cursor is not at column 1); in a terminal smaller than the screen,
+// on the line below its notice, which stays. There the rows it has not shown, the
+// shell's prompt and the messages kept from the children go next. Nothing when no
+// screen is drawn there. Safe in a signal handler; does not change the run state.
 SmallText LeaveScreenText() {
   SmallText out;
   if (TerminalDescriptor() < 0 || gConsole.TerminalGone || !gConsole.Drawn ||
@@ -164,10 +199,17 @@ SmallText LeaveScreenText() {
   ScreenView view = ViewOfTerminal();
   out.Add("\x1b[22m");
   if (view.NoticeRow > 0) {
-    out.AddPosition(1, view.NoticeRow);
-    out.Add("\x1b[K");
+    if (view.NoticeRow < gConsole.Height) {
+      out.AddPosition(1, view.NoticeRow + 1);
+    } else {  // the notice is on the terminal's last row: it scrolls up one row
+      out.AddPosition(1, gConsole.Height);
+      out.Add("\r\n");
+    }
+    out.Add("\x1b[?25h");
+    return out;
   }
-  int next = gConsole.Column > 1 ? gConsole.Row + 1 : gConsole.Row;
+  int cursor_row = gConsole.Row - gConsole.Top + 1;
+  int next = gConsole.Column > 1 ? cursor_row + 1 : cursor_row;
   next = std::min(next, view.Rows + 1);
   for (int row = next; row <= view.Rows; ++row)
     for (int column = 1; column <= view.Columns; ++column)
@@ -255,10 +297,38 @@ void OnTerminatingSignal(int signal_number) {
 
 void RestoreAtExit() { ConsoleShutdown(); }
 
+// The text of a row of cells for a line below the screen: UTF-8, trailing blanks cut,
+// CR LF.
+void AppendRowText(std::string& out, const ScreenCell* cells) {
+  int length = kScreenColumns;
+  while (length > 0 && LooksBlank(cells[length - 1])) --length;
+  for (int column = 0; column < length; ++column)
+    AppendUtf8(out, Cp437ToUnicode(cells[column].Char));
+  out += "\r\n";
+}
+
+// Row 1 leaves the model: what it held at a frame that did not show it goes with the
+// rows never shown; the rest move up with their rows.
+void ScrollUnseenRows() {
+  if (!gUnseen.Tracking) return;
+  if (gUnseen.Pending[0]) AppendRowText(gUnseen.Gone, gUnseen.PendingCells[0]);
+  std::memmove(&gUnseen.Seen[0], &gUnseen.Seen[1], sizeof(bool) * (kScreenRows - 1));
+  std::memmove(&gUnseen.Pending[0], &gUnseen.Pending[1],
+               sizeof(bool) * (kScreenRows - 1));
+  std::memmove(&gUnseen.SeenCells[0], &gUnseen.SeenCells[1],
+               sizeof(gUnseen.SeenCells[0]) * (kScreenRows - 1));
+  std::memmove(&gUnseen.PendingCells[0], &gUnseen.PendingCells[1],
+               sizeof(gUnseen.PendingCells[0]) * (kScreenRows - 1));
+  gUnseen.Seen[kScreenRows - 1] = false;
+  gUnseen.Pending[kScreenRows - 1] = false;
+}
+
 void ScrollUp() {
   std::memmove(&gConsole.Cells[0], &gConsole.Cells[1],
                sizeof(gConsole.Cells[0]) * (kScreenRows - 1));
   for (ScreenCell& cell : gConsole.Cells[kScreenRows - 1]) cell = {' ', gConsole.High};
+  if (gConsole.LastWritten > 0) --gConsole.LastWritten;
+  ScrollUnseenRows();
 }
 
 void LineFeed() {
@@ -359,6 +429,7 @@ void ApplyPendingRun() {
       row = gConsole.Cells[gConsole.Row - 1];
     } else {
       row[column - 1] = {c, high};
+      gConsole.LastWritten = gConsole.Row;
       if (column < kScreenColumns) {
         ++column;
       } else {
@@ -382,6 +453,7 @@ inline void ConsoleWriteModel(const char* text, int length) {
     int plain =
         PutPlainRun(text, length, &gConsole.Cells[gConsole.Row - 1][gConsole.Column - 1],
                     gConsole.High);
+    if (plain > 0) gConsole.LastWritten = gConsole.Row;
     gConsole.Column += plain;
     text += plain;
     length -= plain;
@@ -424,10 +496,11 @@ void AppendCursorPosition(std::string& out, int column, int row) {
   out += 'H';
 }
 
-// Appends one cell of the model to the frame, switching the pen where the cell shows
-// its intensity, and notes it as shown.
+// Appends one cell of the model to the frame (row counted on the terminal, the model's
+// row Top + row - 1), switching the pen where the cell shows its intensity, and notes it
+// as shown.
 void AppendCell(std::string& out, bool& bold, int column, int row) {
-  const ScreenCell& cell = Cell(column, row);
+  const ScreenCell& cell = Cell(column, gConsole.Top + row - 1);
   if (!LooksBlank(cell) && cell.High != bold) {
     bold = cell.High;
     out += bold ? "\x1b[1m" : "\x1b[22m";
@@ -463,6 +536,62 @@ void AppendWholeScreen(std::string& out, const ScreenView& view) {
   }
 }
 
+bool SameRow(const ScreenCell* a, const ScreenCell* b) {
+  for (int column = 0; column < kScreenColumns; ++column)
+    if (!LooksSame(a[column], b[column])) return false;
+  return true;
+}
+
+bool BlankRow(const ScreenCell* cells) {
+  for (int column = 0; column < kScreenColumns; ++column)
+    if (!LooksBlank(cells[column])) return false;
+  return true;
+}
+
+// After a frame: which rows of the model it showed whole (in the rows and the columns
+// that fit), and which it did not. A row's text that a frame did not show goes below
+// the screen at the end, unless a later frame shows it; when the row holds another
+// text before that, the earlier one goes with the rows never shown.
+void NoteWhatIsSeen(const ScreenView& view) {
+  bool whole_screen = view.Rows >= kScreenRows && view.Columns >= kScreenColumns;
+  if (whole_screen && !gUnseen.Tracking) return;
+  gUnseen.Tracking = true;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    const ScreenCell* cells = gConsole.Cells[row - 1];
+    int index = row - 1;
+    bool in_view = row >= gConsole.Top && row < gConsole.Top + view.Rows;
+    for (int column = view.Columns + 1; in_view && column <= kScreenColumns; ++column)
+      if (!LooksBlank(cells[column - 1])) in_view = false;
+    bool known = BlankRow(cells) ||
+                 (gUnseen.Seen[index] && SameRow(gUnseen.SeenCells[index], cells));
+    if (gUnseen.Pending[index] && !SameRow(gUnseen.PendingCells[index], cells)) {
+      AppendRowText(gUnseen.Gone, gUnseen.PendingCells[index]);
+      gUnseen.Pending[index] = false;
+    }
+    if (in_view) {
+      gUnseen.Pending[index] = false;
+      gUnseen.Seen[index] = true;
+      std::memcpy(gUnseen.SeenCells[index], cells, sizeof gUnseen.SeenCells[index]);
+    } else if (!known) {
+      gUnseen.Pending[index] = true;
+      std::memcpy(gUnseen.PendingCells[index], cells, sizeof gUnseen.PendingCells[index]);
+    }
+  }
+}
+
+// At the end, below the screen: what a terminal smaller than the screen never showed,
+// once: the rows that left the model unseen, then those of the last screen, in order.
+void WriteNeverShown() {
+  if (!gUnseen.Tracking || TerminalDescriptor() < 0 || gConsole.TerminalGone) return;
+  std::string out = std::move(gUnseen.Gone);
+  gUnseen.Gone.clear();
+  for (int index = 0; index < kScreenRows; ++index) {
+    if (gUnseen.Pending[index]) AppendRowText(out, gUnseen.PendingCells[index]);
+    gUnseen.Pending[index] = false;
+  }
+  if (!out.empty() && !WriteAll(TerminalDescriptor(), out)) gConsole.TerminalGone = true;
+}
+
 // Unchanged cells up to this many are written again rather than jumped over: shorter
 // than a cursor position.
 constexpr int kLongestRewrite = 4;
@@ -475,7 +604,9 @@ bool AppendChanges(std::string& out, const ScreenView& view) {
   bool changed = false;
   for (int row = 1; row <= view.Rows; ++row) {
     for (int column = 1; column <= view.Columns; ++column) {
-      if (LooksSame(Cell(column, row), gConsole.Shown[row - 1][column - 1])) continue;
+      if (LooksSame(Cell(column, gConsole.Top + row - 1),
+                    gConsole.Shown[row - 1][column - 1]))
+        continue;
       changed = true;
       if (at_row == row && at_column > 0 && at_column < column &&
           column - at_column <= kLongestRewrite) {
@@ -515,9 +646,18 @@ void DrawNow(bool leave) {
   }
   if (gConsole.Whole) TakeTerminalSize();
   ScreenView view = ViewOfTerminal();
+  if (int top = ViewTop(view); top != gConsole.Top) {
+    gConsole.Top = top;
+    gConsole.Whole = true;
+  }
   std::string& out = gConsole.Frame;
   out.clear();
   out += "\x1b[?25l";
+  // Before the first frame, what the terminal shows goes into its scrollback: line ends
+  // from where the user's shell left the cursor (on the row below the command) scroll
+  // every row above it off the top, and the blank rows below it take their place. So
+  // the frame overwrites nothing of the user's, and no blank row is pushed.
+  if (!gConsole.Drawn) out.append(static_cast<std::size_t>(gConsole.Height - 1), '\n');
   bool changed = gConsole.Whole;
   if (gConsole.Whole)
     AppendWholeScreen(out, view);
@@ -525,8 +665,9 @@ void DrawNow(bool leave) {
     changed = AppendChanges(out, view);
   gConsole.Whole = false;
   gConsole.Drawn = true;
+  NoteWhatIsSeen(view);
   int column = std::min(gConsole.Column, std::max(view.Columns, 1));
-  int row = std::min(gConsole.Row, std::max(view.Rows, 1));
+  int row = std::clamp(gConsole.Row - gConsole.Top + 1, 1, std::max(view.Rows, 1));
   if (!changed && gConsole.ShownColumn == column && gConsole.ShownRow == row) {
     out.clear();
   } else {
@@ -603,6 +744,7 @@ void ClearScreen() {
     for (ScreenCell& cell : row) cell = {' ', gConsole.High};
   gConsole.Column = 1;
   gConsole.Row = 1;
+  gConsole.LastWritten = 0;
   Changed();
 }
 
@@ -674,7 +816,10 @@ void ConsoleWriteAt(int column, int row, std::string_view text) {
     gConsole.Touched = true;
     gConsole.Column += length;
   } else {
+    // A field written in place is not what the rows shown follow (the cursor is).
+    int written = gConsole.LastWritten;
     ConsoleWriteModel(text.data(), length);
+    gConsole.LastWritten = written;
   }
   Changed();
 }
@@ -725,8 +870,10 @@ void ConsoleAfterChild() {
 
 void ConsoleShutdown() {
   DrawNow(/*leave=*/true);
+  bool drawn_now = gConsole.Drawn && !gConsole.Ended;
   gConsole.Ended = gConsole.Drawn;
   TerminalRestore();
+  if (drawn_now) WriteNeverShown();
   WriteChildMessages();
   if (gConsole.ChildMessages >= 0) close(gConsole.ChildMessages);
   gConsole.ChildMessages = -1;

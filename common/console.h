@@ -3,14 +3,20 @@
 // Rows and columns count from 1. Every operation here first acts on a pending
 // Ctrl-Break ("^C", a line end, terminal restored, exit 255).
 //
-// The screen is drawn from the terminal's top left corner by overwriting what is there,
-// never by clearing the screen (a terminal may keep a copy of every cleared screen). A
-// terminal smaller than 80x25 shows what fits, with a notice on its last row; a larger
-// one shows the whole screen with nothing below it. A new size is drawn at once, also
-// while a key is awaited. Ctrl-Z or SIGTSTP gives the terminal its mode back and stops
-// the program; once continued, the console's mode is taken again, keys typed meanwhile
-// are dropped and the whole screen is drawn again. At the end the terminal's cursor goes
-// to a fresh line below the last row that shows text.
+// Before the first frame, what the terminal shows is scrolled up into its scrollback
+// (line ends, as the text of a shell would scroll), so nothing of the user's is
+// overwritten. The screen is then drawn from the terminal's top left corner by
+// overwriting what is there, never by clearing the screen (a terminal may keep a copy of
+// every cleared screen). A terminal smaller than 80x25 shows what fits, with a notice on
+// its last row; with fewer rows than 25 the rows shown follow the cursor (its row and
+// the row last written in view, the top rows giving way first). At the end its notice
+// stays, and every row of text it never showed whole is written below it once, before
+// the children's messages. A larger terminal shows the whole screen with nothing below
+// it. A new size is drawn at once, also while a key is awaited. Ctrl-Z or SIGTSTP gives
+// the terminal its mode back and stops the program; once continued, the console's mode
+// is taken again, keys typed meanwhile are dropped and the whole screen is drawn again.
+// At the end the terminal's cursor goes to a fresh line below the last row that shows
+// text (below the notice in a smaller terminal).
 #pragma once
 
 #include <string_view>
@@ -43,7 +49,9 @@ void LowIntensity();
 // their code page 437 symbols, except that CR and LF act as the console's CR and LF.
 void ConsoleWrite(std::string_view text);
 // GotoXY(column, row), then ConsoleWrite(text), as one operation: for a text written
-// at one place again and again.
+// at one place again and again. In a terminal with fewer rows than the screen, the rows
+// shown follow the cursor and the row last written by ConsoleWrite or ConsoleWriteLine,
+// not such a field (so the announcer's last log line stays in view beside its name).
 void ConsoleWriteAt(int column, int row, std::string_view text);
 // text, then a line end: column 1 of the next row, scrolling on row 25.
 void ConsoleWriteLine(std::string_view text = {});

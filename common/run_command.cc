@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "console.h"
@@ -15,13 +16,27 @@ extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX asks
 
 namespace common {
 
+namespace {
+
+std::string gNotStartedReason;
+
+}  // namespace
+
+std::string NotStartedReason() { return gNotStartedReason; }
+
 int RunCommand(std::string_view tail) {
   const char* comspec = std::getenv("COMSPEC");
-  if (comspec == nullptr || *comspec == '\0') return kNotStarted;
+  if (comspec == nullptr || *comspec == '\0') {
+    gNotStartedReason = comspec == nullptr ? "COMSPEC is not set" : "COMSPEC is empty";
+    return kNotStarted;
+  }
   // A host argument ends at its first NUL byte, so a tail holding one cannot be handed
   // over whole, and cut there it would be another command (a DIR without its
   // redirection). It runs nothing, as a program that cannot be started.
-  if (tail.find('\0') != std::string_view::npos) return kNotStarted;
+  if (tail.find('\0') != std::string_view::npos) {
+    gNotStartedReason = "a command for COMSPEC holds a NUL byte";
+    return kNotStarted;
+  }
   // Taken as the environment holds it: a host path, whatever its length.
   std::string program(comspec);
   std::string argument(tail);
@@ -49,6 +64,9 @@ int RunCommand(std::string_view tail) {
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   int result = kNotStarted;
+  if (started != 0)
+    gNotStartedReason =
+        "COMSPEC " + program + " cannot be started (" + std::strerror(started) + ")";
   if (started == 0) {
     int status = 0;
     pid_t waited;

@@ -1,6 +1,7 @@
 // Starting the command interpreter.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace common {
@@ -16,5 +17,10 @@ inline constexpr int kNotStarted = -1;
 // drawn before the program starts; what the program writes to the console's terminal
 // is kept and shown below the screen at the end (ConsoleChildOutput).
 int RunCommand(std::string_view tail);
+
+// Why the last RunCommand that gave kNotStarted ran nothing, in a few words for a line
+// on standard error: "COMSPEC is not set", "COMSPEC /usr/bin/doscmd cannot be started
+// (No such file or directory)", or that the command holds a NUL byte.
+std::string NotStartedReason();
 
 }  // namespace common

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,19 @@ void WriteErrorLine(std::string_view message) {
   (void)WriteAll(STDERR_FILENO, ShowsUtf8(STDERR_FILENO) ? TerminalText(line) : line);
 }
 
+// Beside the DOS text, what failed in the host's words, on standard error: the name as
+// bytes of the host (control characters shown as "?", so that no name can steer the
+// terminal), prefixed with the interpreter's name.
+void WriteReasonLine(std::string_view reason) {
+  std::string line = "doscmd: ";
+  for (char c : reason) {
+    auto b = static_cast<unsigned char>(c);
+    line += b < 0x20 || b == 0x7F ? '?' : c;
+  }
+  line += "\r\n";
+  (void)WriteAll(STDERR_FILENO, line);
+}
+
 // A listing that is not whole ends with status 1 and a line on standard error; it then
 // has no complete summary line, which a reader of the file can see too.
 int RunDir(std::string_view path) {
@@ -68,8 +82,15 @@ int RunDir(std::string_view path) {
 int RunProgram(std::string_view command) {
   std::vector<std::string> words = SplitWords(command);
   std::string program = FindProgram(words[0]);
-  if (!program.empty()) ExecProgram(program, words);
+  std::string reason;
+  if (!program.empty()) {
+    ExecProgram(program, words);
+    reason = program + ": " + std::strerror(errno);
+  } else {
+    reason = WhyNotFound(words[0]);
+  }
   WriteErrorLine("Bad command or file name");
+  WriteReasonLine(reason);
   return kCommandFailed;
 }
 

@@ -147,6 +147,8 @@ TEST_F(DoscmdRunTest, DosPathNamesTheProgram) {
 struct NotFoundCase {
   const char* Label;
   std::string Tail;
+  std::string Named;   // what the second line names ("@" stands for the PATH given)
+  std::string Reason;  // and why, as it ends
 };
 
 class NotFoundTest : public DoscmdRunTest,
@@ -163,29 +165,51 @@ class NotFoundTest : public DoscmdRunTest,
   }
 };
 
-TEST_P(NotFoundTest, SaysBadCommandAndStatusIsOne) {
-  RunOutput r = Run(GetParam().Tail, {"PATH=" + bin_});
+// The DOS text first, then what was looked for and why, in the host's words.
+TEST_P(NotFoundTest, SaysBadCommandAndWhatFailedAndStatusIsOne) {
+  const NotFoundCase& row = GetParam();
+  RunOutput r = Run(row.Tail, {"PATH=" + bin_});
   EXPECT_EQ(r.Status, 1);
-  EXPECT_EQ(r.Stderr, "Bad command or file name\r\n");
+  auto with_path = [this](std::string text) {
+    if (std::size_t at = text.find('@'); at != std::string::npos)
+      text.replace(at, 1, bin_);
+    return text;
+  };
+  std::string named = with_path(row.Named);
+  std::string first = "Bad command or file name\r\ndoscmd: ";
+  ASSERT_EQ(r.Stderr.rfind(first, 0), 0u) << r.Stderr;
+  std::string second = r.Stderr.substr(first.size());
+  EXPECT_NE(second.find(named), std::string::npos) << second;
+  std::string ending = with_path(row.Reason) + "\r\n";
+  ASSERT_GE(second.size(), ending.size()) << second;
+  EXPECT_EQ(second.substr(second.size() - ending.size()), ending) << second;
+  EXPECT_EQ(second.find('\n'), second.size() - 1) << "one line: " << second;
   EXPECT_EQ(r.Stdout, "");
   EXPECT_FALSE(Exists(dir_ + "/ran"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, NotFoundTest,
-    testing::Values(NotFoundCase{"Missing", "/C nosuchprogram"},
-                    NotFoundCase{"MissingPath", "/C /no/such/program a"},
-                    NotFoundCase{"CurrentDirectoryNotSearched", "/C here"},
-                    NotFoundCase{"NotExecutable", "/C ./plain"},
-                    NotFoundCase{"Directory", "/C /tmp"},
-                    NotFoundCase{"NoInterpreterLine", "/C noshebang"}),
+    testing::Values(NotFoundCase{"Missing", "/C nosuchprogram",
+                                 "nosuchprogram: ", "not found in PATH (@)"},
+                    NotFoundCase{"MissingPath", "/C /no/such/program a",
+                                 "/no/such/program: ", "No such file or directory"},
+                    NotFoundCase{"CurrentDirectoryNotSearched", "/C here",
+                                 "here: ", "not found in PATH (@)"},
+                    NotFoundCase{"NotExecutable", "/C ./plain",
+                                 "plain: ", "Permission denied"},
+                    NotFoundCase{"Directory", "/C /tmp", "/tmp: ", "Is a directory"},
+                    NotFoundCase{"NoInterpreterLine", "/C noshebang",
+                                 "@/noshebang: ", "Exec format error"}),
     test_rows::ByRowName());
 
 TEST_F(DoscmdRunTest, MissingProgramStillCreatesTheRedirectionFile) {
   RunOutput r = Run("/C nosuchprogram > OUT", {"PATH=" + bin_});
   EXPECT_EQ(r.Status, 1);
   EXPECT_TRUE(Exists(dir_ + "/OUT"));
-  EXPECT_EQ(r.Stderr, "Bad command or file name\r\n");
+  EXPECT_EQ(r.Stderr,
+            "Bad command or file name\r\ndoscmd: nosuchprogram: not found in PATH (" +
+                bin_ + ")\r\n");
 }
 
 TEST_F(DoscmdRunTest, StatusIsTheProgramsOwn) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "bounded_text.h"
 #include "dos_path.h"
@@ -86,6 +88,31 @@ std::string FindProgram(std::string_view word) {
   for (const std::string& dir : dirs)
     if (std::string found = FindIgnoringCase(dir, word); !found.empty()) return found;
   return "";
+}
+
+std::string WhyNotFound(std::string_view word) {
+  if (IsPathWord(word)) {
+    std::string path = ResolvePath(word);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return path + ": " + std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return path + ": " + std::strerror(EISDIR);
+    if (!S_ISREG(st.st_mode)) return path + ": not a regular file";
+    if (access(path.c_str(), X_OK) != 0) return path + ": " + std::strerror(errno);
+    return path + ": cannot be started";
+  }
+  // A file of the exact name that is there but cannot be run tells more than its absence.
+  std::vector<std::string> dirs = PathDirectories();
+  for (const std::string& dir : dirs) {
+    std::string exact = dir + '/' + std::string(word);
+    struct stat st;
+    if (stat(exact.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) return exact + ": " + std::strerror(EISDIR);
+    if (access(exact.c_str(), X_OK) != 0) return exact + ": " + std::strerror(errno);
+  }
+  const char* path_list = std::getenv("PATH");
+  std::string name(word);
+  if (dirs.empty()) return name + ": not found (PATH names no directory)";
+  return name + ": not found in PATH (" + path_list + ")";
 }
 
 void ExecProgram(const std::string& host_path, const std::vector<std::string>& argv) {

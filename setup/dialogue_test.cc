@@ -96,6 +96,57 @@ TEST(Dialogue, CompleteRunWritesTheFiveLines) {
   EndSession(session);
 }
 
+// In a terminal of ten rows the rows shown follow the cursor: each question and the
+// answer being typed stand on the rows above the notice, the banner giving way.
+TEST(Dialogue, TenRowsShowEachQuestionAndTheTypedAnswer) {
+  constexpr const char* kNotice = "Enlarge the terminal to 80x25 to see the whole screen";
+  std::string dir = MakeSetupDir("ten_rows");
+  RunOptions options;
+  options.Argv = {TrelinitProgram()};
+  options.Directory = dir;
+  options.Rows = 10;
+  TermSession session;
+  ASSERT_TRUE(StartInTerminal(session, options));
+  // Screen rows 5 to 13 on the terminal's rows 1 to 9.
+  ASSERT_TRUE(WaitForRow(session, 8, kPauseRow)) << ScreenText(session);
+  ExpectRows(session, 1, PageWithPause(kPage1Rows));
+  EXPECT_EQ(Row(session, 10), kNotice);
+  EXPECT_EQ(CursorRow(session), 9);
+  SendKeys(session, "x");
+  ASSERT_TRUE(WaitForRow(session, 1, kPage2Rows[0]));
+  ASSERT_TRUE(WaitForRow(session, 8, kPauseRow));
+  SendKeys(session, "x");
+  ASSERT_TRUE(WaitForRow(session, 8, kPathQuestionRow)) << ScreenText(session);
+  SendKeys(session, "CONF");
+  ASSERT_TRUE(WaitForRow(session, 9, "-> CONF")) << ScreenText(session);
+  EXPECT_EQ(CursorColumn(session), 8);
+  EXPECT_EQ(CursorRow(session), 9);
+  Answer(session, "MAIL.DEF");
+  // Screen rows 3 to 11.
+  ASSERT_TRUE(WaitForRow(session, 8, "Enter your Full name")) << ScreenText(session);
+  SendKeys(session, "John");
+  ASSERT_TRUE(WaitForRow(session, 9, "-> John")) << ScreenText(session);
+  EXPECT_EQ(CursorColumn(session), 8);
+  EXPECT_EQ(Row(session, 10), kNotice);
+  Answer(session, "");
+  // Screen rows 2 to 10.
+  ASSERT_TRUE(WaitForRow(session, 8, "Enter you Remote Name")) << ScreenText(session);
+  SendKeys(session, "js");
+  ASSERT_TRUE(WaitForRow(session, 9, "-> js")) << ScreenText(session);
+  EXPECT_EQ(CursorColumn(session), 6);
+  Answer(session, "");
+  EXPECT_EQ(WaitForExit(session), 0);
+  // The last screen from its top, the notice below it and the prompt below that.
+  std::string history = HistoryText(session);
+  EXPECT_NE(history.find(kFinalRows[0] + "\n" + kFinalRows[1] + "\n"), std::string::npos)
+      << history;
+  EXPECT_EQ(Row(session, 9), kNotice) << history;
+  EXPECT_EQ(CursorRow(session), 10);
+  EXPECT_EQ(NameFileBytes(dir),
+            "CONFMAIL.DEF\r\nJOHN\r\nNETWORK SYSOP\r\nALLNET\r\nJS\r\n");
+  EndSession(session);
+}
+
 TEST(Dialogue, LongAnswersKeepEightyCharactersAndRefuseThe127th) {
   std::string dir = MakeSetupDir("long");
   TermSession session;

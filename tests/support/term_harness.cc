@@ -211,6 +211,29 @@ VTermScreenCell GetCell(TermSession& session, int column, int row) {
   return cell;
 }
 
+// A row scrolled off the top of the emulator's screen, kept as the session's
+// scrollback.
+int KeepScrolledRow(int cols, const VTermScreenCell* cells, void* user) {
+  auto* session = static_cast<TermSession*>(user);
+  std::string row;
+  for (int column = 0; column < cols; ++column) {
+    uint32_t c = cells[column].chars[0];
+    if (c == 0xFFFFFFFFu) continue;  // the second half of a wide character
+    if (c == 0) {
+      row += ' ';
+      continue;
+    }
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cells[column].chars[i] != 0; ++i)
+      AppendUtf8(row, cells[column].chars[i]);
+  }
+  row.erase(row.find_last_not_of(' ') + 1);
+  session->Scrollback.push_back(row);
+  return 1;
+}
+
+const VTermScreenCallbacks kScreenCallbacks = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, KeepScrolledRow, nullptr};
+
 bool WaitForChild(pid_t pid, int timeout_ms, int& status) {
   long long deadline = NowMs() + timeout_ms;
   for (;;) {
@@ -288,7 +311,9 @@ bool StartInTerminal(TermSession& session, const RunOptions& options) {
   session.Rows = options.Rows;
   session.Term = vterm_new(options.Rows, options.Columns);
   vterm_set_utf8(session.Term, 1);
+  session.Scrollback.clear();
   VTermScreen* screen = vterm_obtain_screen(session.Term);
+  vterm_screen_set_callbacks(screen, &kScreenCallbacks, &session);
   vterm_screen_reset(screen, 1);
   return true;
 }
@@ -391,6 +416,12 @@ std::string ScreenText(TermSession& session) {
     out += line;
   }
   return out;
+}
+
+std::string HistoryText(TermSession& session) {
+  std::string out;
+  for (const std::string& row : session.Scrollback) out += row + "\n";
+  return out + ScreenText(session);
 }
 
 int CursorColumn(TermSession& session) {

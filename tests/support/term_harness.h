@@ -45,10 +45,14 @@ struct TermSession {
   int Status = -1;           // exit status (or 128 + signal) once Exited
   std::string Raw;           // every byte the program wrote to the terminal
   bool OutputEnded = false;  // every descriptor of the terminal's side is closed
+  // The rows the terminal scrolled off its top, oldest first (UTF-8, trailing blanks
+  // removed), as a terminal keeps them in its scrollback.
+  std::vector<std::string> Scrollback;
 };
 
 // Starts the program in a new session whose controlling terminal is a pty of the size
-// asked for.
+// asked for. The session must stay where it is until EndSession (the emulator keeps
+// its address for the scrollback).
 // Returns false (with a gtest failure) when it cannot start.
 bool StartInTerminal(TermSession& session, const RunOptions& options);
 
@@ -73,6 +77,9 @@ int WaitForExit(TermSession& session, int timeout_ms = 20000);
 std::string ScreenRow(TermSession& session, int row);
 // The whole screen, rows joined with "\n", trailing blanks of each row removed.
 std::string ScreenText(TermSession& session);
+// The scrollback and then the screen, as `tmux capture-pane -p -S -` gives them: every
+// row joined with "\n", trailing blanks removed.
+std::string HistoryText(TermSession& session);
 // The character (as UTF-8) and the bold attribute of one cell, columns and rows from 1.
 std::string CellText(TermSession& session, int column, int row);
 bool CellBold(TermSession& session, int column, int row);

@@ -12,6 +12,8 @@
 //   below ROWS END  "Row N" at the start of rows 1 to ROWS, the cursor to column 5 of
 //                row 8, one key, then END: "normal", "failure" (error 5) or "break"
 //                (waits for keys until Ctrl-Break)
+//   hidden       "Hidden" on row 20, then "Top" on row 1 and a key; "Top again" on row 1,
+//                "Other" over row 20, "Top again" once more and a key; a normal end
 #include <unistd.h>
 
 #include <cstdlib>
@@ -140,6 +142,27 @@ int Below(int rows, std::string_view end) {
   return 0;
 }
 
+// A row's text replaced by another before a terminal of fewer rows showed it.
+int Hidden() {
+  LowIntensity();
+  ClearScreen();
+  GotoXY(1, 20);
+  ConsoleWrite("Hidden");
+  GotoXY(1, 1);
+  ConsoleWrite("Top");
+  ReadKey();
+  // The first change after the key is drawn at once (the last frame is long ago): here,
+  // with row 1 in view; the rest follows well within the interval between frames.
+  GotoXY(1, 1);
+  ConsoleWrite("Top again");
+  GotoXY(1, 20);
+  ConsoleWrite("Other ");
+  GotoXY(1, 1);
+  ConsoleWrite("Top again");
+  ReadKey();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,6 +180,7 @@ int main(int argc, char** argv) {
   if (scenario == "flood") return Flood();
   if (scenario == "signal") return Signal(option == "keyfirst");
   if (scenario == "failfirst") RuntimeError(5);
+  if (scenario == "hidden") return Hidden();
   if (scenario == "below" && argc > 3)
     return Below(std::atoi(std::string(option).c_str()), argv[3]);
   return 2;

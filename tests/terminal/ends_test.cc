@@ -263,12 +263,49 @@ INSTANTIATE_TEST_SUITE_P(
                     // With row 25 in use the terminal scrolls up one row for the prompt.
                     PromptCase{"TextOnRow25", 25, "normal", "k", 0, 80, 25, "Row 9 ", 25,
                                24, "Row 25"},
-                    // A larger terminal has room below the screen.
+                    // A larger terminal has room below the screen (a smaller one:
+                    // size_test.cc).
                     PromptCase{"LargerTerminal", 25, "normal", "k", 0, 120, 40, "Row 8 ",
-                               26, 25, "Row 25"},
-                    // A smaller one: the notice on its last row gives way to the prompt.
-                    PromptCase{"SmallerTerminal", 25, "normal", "k", 0, 60, 20, "Row 8 ",
-                               20, 19, "Row 19"}),
+                               26, 25, "Row 25"}),
     test_rows::ByRowName());
+
+}  // namespace
+
+namespace {
+
+// What the terminal showed before the program goes into its scrollback before the
+// first frame, in order and whole, without blank rows pushed after it; the prompt after
+// the end is where it is for a terminal of that size.
+class EarlierOutput : public testing::TestWithParam<int> {};
+
+TEST_P(EarlierOutput, GoesIntoTheScrollback) {
+  int earlier = GetParam();
+  RunOptions options;
+  options.Argv = {"/bin/sh", "-c",
+                  "i=1; while [ $i -le " + std::to_string(earlier) +
+                      " ]; do echo \"earlier line $i\"; i=$((i+1)); done; "
+                      "exec \"$0\" below 20 normal",
+                  ConsoleProbe()};
+  options.Columns = 120;
+  options.Rows = 40;
+  TermSession session;
+  ASSERT_TRUE(StartInTerminal(session, options));
+  ASSERT_TRUE(WaitForText(session, "Row 20", 20));
+  WaitForQuiet(session);
+  SendKeys(session, "k");
+  EXPECT_EQ(WaitForExit(session), 0);
+  std::string expected;
+  for (int line = 1; line <= earlier; ++line)
+    expected += "earlier line " + std::to_string(line) + "\n";
+  expected += "Row 1\n";
+  std::string history = HistoryText(session);
+  EXPECT_EQ(history.substr(0, expected.size()), expected) << history;
+  EXPECT_EQ(ScreenRow(session, 1).substr(0, 6), "Row 1 ");
+  EXPECT_EQ(CursorRow(session), 21);
+  EXPECT_EQ(CursorColumn(session), 1);
+  EndSession(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, EarlierOutput, testing::Values(40, 5, 0));
 
 }  // namespace
