@@ -85,6 +85,12 @@ bool OpenableAsFile(const struct stat& st) {
   return S_ISREG(st.st_mode) || S_ISCHR(st.st_mode);
 }
 
+// The size a file is read up to: its size when it is opened, or none (-1) for a file
+// that tells no size (the system's files under /proc give 0 whatever they hold).
+long long KnownSize(const struct stat& st) {
+  return st.st_size > 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
 // Opens path for reading without blocking on a FIFO; anything that is not a file
 // gives 5, and so does a device unless devices is true (the text files that are read
 // are regular files: a device such as /dev/zero would never end). size becomes the
@@ -98,7 +104,7 @@ int OpenForReading(const std::string& path, bool devices, int& fd, long long& si
     fd = -1;
     return kAccessDenied;
   }
-  size = static_cast<long long>(st.st_size);
+  size = KnownSize(st);
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return kOk;
 }
@@ -422,7 +428,7 @@ int OpenOwnRead(TextFile& file, const std::string& host_path) {
     return kAccessDenied;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  Reset(file, fd, false, kWriteBufferSize, static_cast<long long>(st.st_size));
+  Reset(file, fd, false, kWriteBufferSize, KnownSize(st));
   return kOk;
 }
 

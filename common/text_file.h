@@ -26,7 +26,8 @@ struct TextFile {
   std::size_t TextEnd = 0;  // where the text of the fill ends: its first Ctrl-Z, or Fill
   std::size_t WriteSize = kWriteBufferSize;  // the bytes gathered before a write
   // Read: the bytes still to be read, as a file is read up to the size it had when it
-  // was opened (one that another program lengthens meanwhile ends all the same).
+  // was opened (one that another program lengthens meanwhile ends all the same); -1
+  // for a file that tells no size.
   long long Left = -1;
   // A file of the program's own (CreateOwn): the bytes written out so far, and up to
   // where they have been handed to the disk ahead of CloseSynced.

@@ -7,12 +7,14 @@
 #include <sys/syscall.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "msgbase_runs.h"
 #include "stored_message.h"
+#include "test_rows.h"
 #include "traced_run.h"
 
 namespace msgbase {
@@ -20,6 +22,7 @@ namespace msgbase {
 namespace {
 
 using namespace msgbase_test;
+using test_rows::PrintTo;
 
 // The number of a name N.msg, or -1.
 long long MessageNumber(const std::string& name) {
@@ -159,6 +162,54 @@ TEST(MsgImportLocked, ASecondImportLeavesAnImportInProgressAlone) {
             (std::vector<std::string>{"5.msg", "6.msg", "7.msg", "8.msg", "9.msg"}));
   std::filesystem::remove_all(ws.Dir);
 }
+
+// Another writer that takes no lock (a tosser that finds 6.msg free, then opens it
+// truncating) writes its message into the file msgimport has just put there. Stopped at
+// the commit, the import is either killed there and undone by the next one, or let go
+// on: either way the other writer's message stays, and the import's own message is
+// posted by the run after, once.
+struct OverwriteRow {
+  const char* Name;
+  bool Killed;  // at the commit; else the import goes on to it
+};
+
+class MsgImportOverwrittenTest : public testing::TestWithParam<OverwriteRow> {};
+
+TEST_P(MsgImportOverwrittenTest, LeavesTheOtherWritersMessageAndPostsItsOwnAgain) {
+  Workspace ws = MakeWorkspace("msgbase-kill");
+  WriteFileBytes(Area(ws) + "/5.msg", "older message");
+  WriteFileBytes(ws.Path("FILEMESS.UTI"), ImportText({ImportMessage{}}));
+  TracedRun run = StartTraced({MsgImportProgram(), "AREA", "FILEMESS.UTI"}, ws.Dir,
+                              {"ASAN_OPTIONS=detect_leaks=0"});
+  ASSERT_TRUE(RunTracedTo(run, 0, SYS_link));
+  // The commit, the removal of the marker, is the program's first unlink.
+  ASSERT_TRUE(RunTracedTo(run, 0, GetParam().Killed ? SYS_unlink : SYS_fsync));
+  ASSERT_GT(std::filesystem::file_size(Area(ws) + "/6.msg"), 0u);
+  {
+    std::ofstream theirs(Area(ws) + "/6.msg", std::ios::binary | std::ios::trunc);
+    theirs << "the tosser's message";
+  }
+  if (GetParam().Killed) {
+    KillTraced(run);
+  } else {
+    EXPECT_FALSE(RunTracedTo(run, 0));
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(NamesIn(Area(ws)), (std::vector<std::string>{"5.msg", "6.msg"}));
+  }
+  RunOutput again = RunProgram({MsgImportProgram(), "AREA", "FILEMESS.UTI"}, ws.Dir);
+  EXPECT_EQ(again.Status, 0) << again.Stderr;
+  EXPECT_EQ(NamesIn(Area(ws)), (std::vector<std::string>{"5.msg", "6.msg", "7.msg"}));
+  EXPECT_EQ(ReadFileBytes(Area(ws) + "/6.msg"), "the tosser's message");
+  StoredMessage posted;
+  ASSERT_TRUE(DecodeMessage(ReadFileBytes(Area(ws) + "/7.msg"), posted));
+  EXPECT_EQ(posted.Subject, ImportMessage{}.Subject);
+  std::filesystem::remove_all(ws.Dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Imports, MsgImportOverwrittenTest,
+                         testing::Values(OverwriteRow{"KilledAtTheCommit", true},
+                                         OverwriteRow{"GoingOn", false}),
+                         test_rows::ByRowName());
 
 }  // namespace
 
