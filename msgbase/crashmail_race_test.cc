@@ -32,7 +32,7 @@ namespace {
 using namespace msgbase_test;
 using test_rows::PrintTo;
 
-constexpr int kPackets = 300;   // each holds one message of the tosser's
+constexpr int kPackets = 300;     // each holds one message of the tosser's
 constexpr int kMostImports = 60;  // of two messages each, per round
 constexpr const char* kOpenDelay = "inject=openat:delay_enter=2000";  // microseconds
 
@@ -80,7 +80,8 @@ class CrashmailRaceTest : public testing::TestWithParam<RaceRow> {
     strace_ = OnPath("strace");
     flock_ = OnPath("flock");
     // The test command installs them; without them the test fails.
-    ASSERT_FALSE(crashmail_.empty() || crashwrite.empty()) << "crashmail is not installed";
+    ASSERT_FALSE(crashmail_.empty() || crashwrite.empty())
+        << "crashmail is not installed";
     ASSERT_FALSE(strace_.empty()) << "strace is not installed";
     ASSERT_FALSE(flock_.empty()) << "flock (util-linux) is not installed";
     importer_ = MsgImportProgram();
@@ -112,11 +113,13 @@ class CrashmailRaceTest : public testing::TestWithParam<RaceRow> {
     std::filesystem::remove(root_ + "/dupes");
     for (const std::string& name : NamesIn(root_ + "/WRITE"))
       std::filesystem::copy_file(root_ + "/WRITE/" + name, root_ + "/TOSS/" + name);
-    std::vector<std::string> tosser = {strace_,   "-f",         "-qq",
-                                       "-o",      "/dev/null",  "-e",
-                                       kOpenDelay, crashmail_,  "SETTINGS",
-                                       root_ + "/crashmail.prefs", "TOSSDIR",
-                                       root_ + "/TOSS", "NOSECURITY"};
+    std::vector<std::string> tosser = {strace_,     "-f",
+                                       "-qq",       "-o",
+                                       "/dev/null", "-e",
+                                       kOpenDelay,  crashmail_,
+                                       "SETTINGS",  root_ + "/crashmail.prefs",
+                                       "TOSSDIR",   root_ + "/TOSS",
+                                       "NOSECURITY"};
     if (GetParam().Arranged) tosser.insert(tosser.begin(), {flock_, area_});
     pid_t pid = Start(tosser, root_, {"HOME=" + root_, "CMCONFIGFILE"});
     ASSERT_GT(pid, 0);
@@ -177,8 +180,8 @@ TEST_P(CrashmailRaceTest, LosesNothingOfTheTosserAndWithTheLockNothingAtAll) {
             << tally.Expected << ", found " << tally.Found << ", lost "
             << tally.LostTossed + tally.LostPosted << " (" << tally.LostTossed
             << " of the tosser's, " << tally.LostPosted << " of msgimport's), duplicated "
-            << tally.Duplicated << ", damaged " << tally.Damaged << "; "
-            << tally.Retried << " imports failed and were posted again\n";
+            << tally.Duplicated << ", damaged " << tally.Damaged << "; " << tally.Retried
+            << " imports failed and were posted again\n";
   EXPECT_EQ(tally.LostTossed, 0);
   EXPECT_EQ(tally.Duplicated, 0);
   EXPECT_EQ(tally.Damaged, 0);

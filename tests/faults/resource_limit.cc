@@ -14,14 +14,15 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
-  if (argc < 4 || (std::strcmp(argv[1], "nofile") != 0 &&
-                   std::strcmp(argv[1], "fsize") != 0 && std::strcmp(argv[1], "as") != 0)) {
+  if (argc < 4 ||
+      (std::strcmp(argv[1], "nofile") != 0 && std::strcmp(argv[1], "fsize") != 0 &&
+       std::strcmp(argv[1], "as") != 0)) {
     std::fprintf(stderr,
                  "usage: resource_limit nofile|fsize|as LIMIT PROGRAM [ARGUMENT...]\n");
     return 127;
   }
   bool files = std::strcmp(argv[1], "nofile") == 0;
-  int resource = files                              ? RLIMIT_NOFILE
+  int resource = files                             ? RLIMIT_NOFILE
                  : std::strcmp(argv[1], "as") == 0 ? RLIMIT_AS
                                                    : RLIMIT_FSIZE;
   rlim_t limit = static_cast<rlim_t>(std::strtoull(argv[2], nullptr, 10));

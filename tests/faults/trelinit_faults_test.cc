@@ -2,6 +2,8 @@
 // report on standard output, the exit status and what UTINAMES.DEF holds afterwards.
 // The real trelinit runs in the 80x25 terminal, driven as a user would.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -28,6 +30,8 @@ enum Stage {
 enum SetupTweak {
   kNoTweak,
   kListIsKernelMemory,  // CONFMAIL.DEF is /proc/self/mem: every read is an I/O error
+  kListIsDevZero,       // CONFMAIL.DEF is a link to /dev/zero, which never ends
+  kListIsFifo,          // CONFMAIL.DEF is a FIFO nobody writes
   kNameFileIsDirectory,
   kListMissing,
 };
@@ -56,6 +60,12 @@ TEST_P(TrelinitFault, ReportStatusAndNameFile) {
   if (c.Change == kListIsKernelMemory) {
     std::filesystem::remove(dir + "/CONFMAIL.DEF");
     std::filesystem::create_symlink("/proc/self/mem", dir + "/CONFMAIL.DEF");
+  } else if (c.Change == kListIsDevZero) {
+    std::filesystem::remove(dir + "/CONFMAIL.DEF");
+    std::filesystem::create_symlink("/dev/zero", dir + "/CONFMAIL.DEF");
+  } else if (c.Change == kListIsFifo) {
+    std::filesystem::remove(dir + "/CONFMAIL.DEF");
+    ASSERT_EQ(mkfifo((dir + "/CONFMAIL.DEF").c_str(), 0644), 0);
   } else if (c.Change == kListMissing) {
     std::filesystem::remove(dir + "/CONFMAIL.DEF");
   } else if (c.Change == kNameFileIsDirectory) {
@@ -146,6 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
                        kNoTweak, kList, "", "", kAfterPath, 162, ""},
         SetupFaultCase{"ListKernelIoError", {}, 0, kListIsKernelMemory, kList, "", "",
                        kAfterPath, 162, ""},
+        // A device exists but is not read (it would never end); a FIFO is no file.
+        SetupFaultCase{"ListDevZero", {}, 0, kListIsDevZero, kList, "", "", kAfterPath, 5,
+                       ""},
+        SetupFaultCase{"ListFifo", {}, 0, kListIsFifo, kList, "", "", kAfterPath, 0, ""},
         SetupFaultCase{"ListCloseIoError", On("CONFMAIL.DEF", "close", "EIO", 1), 0,
                        kNoTweak, kList, "", "", kAfterPath, 162, ""},
         SetupFaultCase{"ListCloseIoErrorAfterReport", On("CONFMAIL.DEF", "close", "EIO", 1), 0,
