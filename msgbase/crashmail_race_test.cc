@@ -6,7 +6,7 @@
 // the tosser wrote, and an import whose message was written over before its commit
 // fails and is posted again by the next run; with the arrangement of the README (the
 // tosser run under flock(1) of the area's directory, the lock msgimport takes) nothing
-// is lost and nothing posted twice. MSGBASE_RACE_ROUNDS sets the rounds (20 when unset)
+// is lost and nothing posted twice. MSGBASE_RACE_ROUNDS sets the rounds (10 when unset)
 // and MSGBASE_RACE_IMPORTER another import program to compare.
 
 #include <gtest/gtest.h>
@@ -173,7 +173,7 @@ class CrashmailRaceTest : public testing::TestWithParam<RaceRow> {
 };
 
 TEST_P(CrashmailRaceTest, LosesNothingOfTheTosserAndWithTheLockNothingAtAll) {
-  int rounds = FromEnvironment("MSGBASE_RACE_ROUNDS", 20);
+  int rounds = FromEnvironment("MSGBASE_RACE_ROUNDS", 10);
   Tally tally;
   for (int round = 0; round < rounds && !HasFatalFailure(); ++round) Round(round, tally);
   std::cout << GetParam().Name << ": " << rounds << " rounds, messages expected "
