@@ -19,6 +19,7 @@
 #include "bounded_text.h"
 #include "dos_path.h"
 #include "keyed_hash.h"
+#include "stored_message.h"
 #include "write_all.h"
 
 using namespace common;
@@ -69,13 +70,23 @@ void RemoveAll(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) unlink(path.c_str());
 }
 
-// What identifies a message's bytes: their length and FNV-1a, "LENGTH HASH". The marker
-// keeps one for each temporary file, so that the undo of a cut-off import can tell its
-// own messages from a file another writer has put under the same number since.
+// A message's bytes as they are compared: without the attribute word, which a tosser
+// changes in a message that is still the same one (it marks it Sent when it exports it).
+std::string Comparable(std::string_view bytes) {
+  std::string kept(bytes);
+  if (kept.size() >= kHeaderSize) kept[kAttributeOffset] = kept[kAttributeOffset + 1] = 0;
+  return kept;
+}
+
+// What identifies a message: the length and FNV-1a of its bytes, the attribute word left
+// out, "LENGTH HASH". The marker keeps one for each temporary file, so that the undo of
+// a cut-off import can tell its own messages from a file another writer has put under
+// the same number since.
 std::string Digest(std::string_view bytes) {
   char hash[17];
   std::snprintf(hash, sizeof hash, "%016llx",
-                static_cast<unsigned long long>(Fnv1a(14695981039346656037ull, bytes)));
+                static_cast<unsigned long long>(
+                    Fnv1a(14695981039346656037ull, Comparable(bytes))));
   return std::to_string(bytes.size()) + " " + hash;
 }
 
@@ -208,7 +219,7 @@ std::string Post(const std::string& host_dir, int dir_fd, long long highest,
   for (std::size_t i = 0; i < posting.Placed.size(); ++i) {
     if (!ReadBack(posting.Placed[i], files[i].size(), bytes))
       return HostError("cannot read back " + posting.Placed[i], errno);
-    if (bytes != files[i])
+    if (Comparable(bytes) != Comparable(files[i]))
       return posting.Placed[i] + " was written over by another program before the " +
              "import was complete (a tosser that does not lock " + host_dir + ")";
   }
