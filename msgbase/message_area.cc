@@ -84,9 +84,9 @@ std::string Comparable(std::string_view bytes) {
 // the same number since.
 std::string Digest(std::string_view bytes) {
   char hash[17];
-  std::snprintf(hash, sizeof hash, "%016llx",
-                static_cast<unsigned long long>(
-                    Fnv1a(14695981039346656037ull, Comparable(bytes))));
+  std::snprintf(
+      hash, sizeof hash, "%016llx",
+      static_cast<unsigned long long>(Fnv1a(14695981039346656037ull, Comparable(bytes))));
   return std::to_string(bytes.size()) + " " + hash;
 }
 

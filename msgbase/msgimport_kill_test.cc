@@ -171,9 +171,9 @@ TEST(MsgImportLocked, ASecondImportLeavesAnImportInProgressAlone) {
 // run after, once. A message marked Sent is still the import's own.
 struct OverwriteRow {
   const char* Name;
-  bool Killed;       // at the commit; else the import goes on to it
-  bool WrittenOver;  // else marked Sent
-  int Status;        // of the import stopped at the commit, unless killed
+  bool Killed;                     // at the commit; else the import goes on to it
+  bool WrittenOver;                // else marked Sent
+  int Status;                      // of the import stopped at the commit, unless killed
   std::vector<std::string> After;  // the area after the next run
 };
 
@@ -229,8 +229,8 @@ TEST_P(MsgImportOverwrittenTest, LeavesTheOtherWritersMessageAndPostsItsOwnOnce)
 INSTANTIATE_TEST_SUITE_P(
     Imports, MsgImportOverwrittenTest,
     testing::Values(
-        OverwriteRow{"WrittenOverKilledAtTheCommit", true, true, 0,
-                     {"5.msg", "6.msg", "7.msg"}},
+        OverwriteRow{
+            "WrittenOverKilledAtTheCommit", true, true, 0, {"5.msg", "6.msg", "7.msg"}},
         OverwriteRow{"WrittenOverGoingOn", false, true, 1, {"5.msg", "6.msg", "7.msg"}},
         // The undo takes its message back: it is still its own.
         OverwriteRow{"MarkedSentKilledAtTheCommit", true, false, 0, {"5.msg", "7.msg"}},
