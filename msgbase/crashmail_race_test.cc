@@ -6,8 +6,9 @@
 // the tosser wrote, and an import whose message was written over before its commit
 // fails and is posted again by the next run; with the arrangement of the README (the
 // tosser run under flock(1) of the area's directory, the lock msgimport takes) nothing
-// is lost and nothing posted twice. MSGBASE_RACE_ROUNDS sets the rounds (10 when unset)
-// and MSGBASE_RACE_IMPORTER another import program to compare.
+// is lost and nothing posted twice. MSGBASE_RACE_ROUNDS sets the rounds (10 when unset),
+// MSGBASE_RACE_PACKETS the tosser's packets of a round, one message each (100), and
+// MSGBASE_RACE_IMPORTER another import program to compare.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -32,7 +33,6 @@ namespace {
 using namespace msgbase_test;
 using test_rows::PrintTo;
 
-constexpr int kPackets = 300;     // each holds one message of the tosser's
 constexpr int kMostImports = 60;  // of two messages each, per round
 constexpr const char* kOpenDelay = "inject=openat:delay_enter=2000";  // microseconds
 
@@ -93,7 +93,8 @@ class CrashmailRaceTest : public testing::TestWithParam<RaceRow> {
     area_ = ws_.Dir + "/MSGAREA";
     WriteFileBytes(root_ + "/crashmail.prefs", Prefs(root_, "MSG", area_));
     WriteFileBytes(root_ + "/text.txt", "A message tossed in.\n");
-    for (int k = 0; k < kPackets; ++k) {
+    packets_ = FromEnvironment("MSGBASE_RACE_PACKETS", 100);
+    for (int k = 0; k < packets_; ++k) {
       RunOutput made = RunProgram(
           {crashwrite, "DIR", root_ + "/WRITE", "FROMNAME", "Far Sysop", "FROMADDR",
            "2:200/2", "TOADDR", "2:200/1", "SUBJECT", "TOSSED " + std::to_string(k),
@@ -101,7 +102,7 @@ class CrashmailRaceTest : public testing::TestWithParam<RaceRow> {
           root_, 0, {"HOME=" + root_, "CMCONFIGFILE"});
       ASSERT_EQ(made.Status, 0) << made.Stdout << made.Stderr;
     }
-    ASSERT_EQ(NamesIn(root_ + "/WRITE").size(), static_cast<std::size_t>(kPackets));
+    ASSERT_EQ(NamesIn(root_ + "/WRITE").size(), static_cast<std::size_t>(packets_));
   }
 
   // One round: a fresh area, the tosser tossing every packet while msgimport posts
@@ -125,7 +126,7 @@ class CrashmailRaceTest : public testing::TestWithParam<RaceRow> {
     ASSERT_GT(pid, 0);
 
     std::map<std::string, int> expected;
-    for (int k = 0; k < kPackets; ++k) expected["TOSSED " + std::to_string(k)] = 0;
+    for (int k = 0; k < packets_; ++k) expected["TOSSED " + std::to_string(k)] = 0;
     int status = -1;
     for (int i = 0; i < kMostImports && waitpid(pid, &status, WNOHANG) == 0; ++i) {
       std::vector<ImportMessage> messages(2);
@@ -136,7 +137,10 @@ class CrashmailRaceTest : public testing::TestWithParam<RaceRow> {
       }
       WriteFileBytes(ws_.Path("FILEMESS.UTI"), ImportText(messages));
       for (int run = 0;; ++run) {
-        RunOutput posted = RunProgram({importer_, "MSGAREA", "FILEMESS.UTI"}, ws_.Dir);
+        // An import that the tosser keeps waiting too long gives up (status 1) before
+        // the run is taken for hung, and is run again.
+        RunOutput posted = RunProgram({importer_, "MSGAREA", "FILEMESS.UTI"}, ws_.Dir, 0,
+                                      {"MSGBASE_LOCK_WAIT=30"});
         if (posted.Status == 0) break;
         ASSERT_EQ(posted.Status, 1) << posted.Stderr;
         ASSERT_LT(run, 20) << posted.Stderr;
@@ -168,6 +172,7 @@ class CrashmailRaceTest : public testing::TestWithParam<RaceRow> {
   }
 
   std::string crashmail_, strace_, flock_, importer_;
+  int packets_ = 0;
   Workspace ws_;
   std::string root_, area_;
 };

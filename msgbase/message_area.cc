@@ -173,7 +173,8 @@ std::string Post(const std::string& host_dir, int dir_fd, long long highest,
                  const std::vector<std::string>& files, Posting& posting,
                  std::vector<long long>& numbers) {
   long long number = highest < kFirstMessageNumber ? kFirstMessageNumber : highest + 1;
-  if (number + static_cast<long long>(files.size()) - 1 > kLastPostedNumber)
+  if (!files.empty() &&
+      number + static_cast<long long>(files.size()) - 1 > kLastPostedNumber)
     return "no message number left in " + host_dir + " (the highest is " +
            std::to_string(highest) + ", and a *.MSG number ends at " +
            std::to_string(kLastPostedNumber) + ")";

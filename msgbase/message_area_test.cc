@@ -145,6 +145,8 @@ TEST(PostMessages, GivesNoNumberPast65535) {
   EXPECT_TRUE(NamesIn(dir).empty());
   ASSERT_EQ(PostMessages(dir, 65533, {"first", "second"}, numbers), "");
   EXPECT_EQ(numbers, (std::vector<long long>{65534, 65535}));
+  // Nothing to post needs no number.
+  EXPECT_EQ(PostMessages(dir, 65535, {}, numbers), "");
 }
 
 TEST(PostMessages, RemovesWhatItWroteWhenANumberRunsOut) {
