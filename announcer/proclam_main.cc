@@ -1,6 +1,8 @@
 // PROCLAM, the file announcer: announces every new or changed file of the watched
 // directory as a message to the sysop and has the UTI import program post them.
 
+#include <new>
+
 #include "announcer_state.h"
 #include "clock.h"
 #include "console.h"
@@ -23,9 +25,7 @@ constexpr const char* kUsage =
     "the current directory names, as messages to SYSOP posted by the UTI programs.\n"
     "It takes no other argument. See proclam(1).\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunProclam(int argc, char** argv) {
   if (argc > 1) return AnswerArguments(argc, argv, "proclam", kUsage);
   ConsoleInit();
   LogRow = 7;
@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     FailureReport("Another PROCLAM run in this directory did not end: nothing done.", 1);
   }
   ReadConfig();
+  CheckWatchedDirectory();
   ChooseUtiPrefix();
   AnnouncementPass();
   ConsoleWriteLine();
@@ -53,4 +54,16 @@ int main(int argc, char** argv) {
   }
   ConsoleShutdown();
   return 0;
+}
+
+}  // namespace
+
+// A run that the memory does not suffice for ends with a report of its own and status 1;
+// the previous snapshot stays the baseline until a run is done with it.
+int main(int argc, char** argv) {
+  try {
+    return RunProclam(argc, argv);
+  } catch (const std::bad_alloc&) {
+    FailureReport("Out of memory: the run stopped, the next run tries again.", 1);
+  }
 }

@@ -193,4 +193,14 @@ void PostAnnouncements() {
   if (AnnouncerConfig.Relayed) RunOutsideCommand(kResetTail);
 }
 
+void CheckWatchedDirectory() {
+  // An empty line 3 would put the snapshot into the root directory ("\PROCLAM.DAT")
+  // while the listing is of the current directory.
+  if (AnnouncerConfig.FilerPath.Length == 0)
+    FailureReport(
+        "PROCLAM.DEF names no watched directory on line 3: nothing done, nothing "
+        "changed.",
+        1);
+}
+
 }  // namespace announcer

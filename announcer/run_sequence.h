@@ -22,6 +22,10 @@ void ShowConfigHelp();
 // the run (failure rule), a line 5 that is not a whole number with 106.
 void ReadConfig();
 
+// Ends the run with a report and status 1, before anything is changed, when line 3
+// names no watched directory (empty, or missing from a short PROCLAM.DEF).
+void CheckWatchedDirectory();
+
 // Sets UtiPrefix from UtiVersion: "RLY" for 1, "UTI" for every other value.
 void ChooseUtiPrefix();
 

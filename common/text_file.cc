@@ -25,8 +25,12 @@ bool ReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
 int Refill(TextFile& file) {
   for (;;) {
-    ssize_t n = read(file.Fd, file.Buffer, sizeof file.Buffer);
+    std::size_t want = sizeof file.Buffer;
+    if (file.Left >= 0 && static_cast<unsigned long long>(file.Left) < want)
+      want = static_cast<std::size_t>(file.Left);
+    ssize_t n = want == 0 ? 0 : read(file.Fd, file.Buffer, want);
     if (n > 0) {
+      if (file.Left >= 0) file.Left -= n;
       file.Pos = 0;
       file.Fill = static_cast<std::size_t>(n);
       // The fill is searched for Ctrl-Z once, not every line that is read from it.
@@ -81,24 +85,34 @@ bool OpenableAsFile(const struct stat& st) {
   return S_ISREG(st.st_mode) || S_ISCHR(st.st_mode);
 }
 
+// The size a file is read up to: its size when it is opened, or none (-1) for a file
+// that tells no size (the system's files under /proc give 0 whatever they hold).
+long long KnownSize(const struct stat& st) {
+  return st.st_size > 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
 // Opens path for reading without blocking on a FIFO; anything that is not a file
-// gives 5.
-int OpenForReading(const std::string& path, int& fd) {
+// gives 5, and so does a device unless devices is true (the text files that are read
+// are regular files: a device such as /dev/zero would never end). size becomes the
+// file's size.
+int OpenForReading(const std::string& path, bool devices, int& fd, long long& size) {
   fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return DosErrorForPath(errno, path.c_str());
   struct stat st;
-  if (fstat(fd, &st) != 0 || !OpenableAsFile(st)) {
+  if (fstat(fd, &st) != 0 || !OpenableAsFile(st) || (!devices && !S_ISREG(st.st_mode))) {
     close(fd);
     fd = -1;
     return kAccessDenied;
   }
+  size = KnownSize(st);
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return kOk;
 }
 
 void Reset(TextFile& file, int fd, bool writing,
-           std::size_t write_size = kWriteBufferSize) {
+           std::size_t write_size = kWriteBufferSize, long long size = -1) {
   file.Fd = fd;
+  file.Left = writing ? -1 : size;
   file.Writing = writing;
   file.Ended = false;
   file.Pos = 0;
@@ -115,8 +129,9 @@ void Reset(TextFile& file, int fd, bool writing,
 int OpenRead(TextFile& file, std::string_view name) {
   std::string path = ResolvePath(name);
   int fd = -1;
-  if (int e = OpenForReading(path, fd)) return e;
-  Reset(file, fd, false);
+  long long size = 0;
+  if (int e = OpenForReading(path, false, fd, size)) return e;
+  Reset(file, fd, false, kWriteBufferSize, size);
   return kOk;
 }
 
@@ -256,6 +271,43 @@ int SkipLine(TextFile& file) {
   return ConsumeLine(file, nullptr, 0, kept);
 }
 
+int ReadLongLine(TextFile& file, std::string& line, std::size_t most, bool& cut) {
+  line.clear();
+  cut = false;
+  for (;;) {
+    if (file.Ended) return kOk;
+    if (file.Pos == file.Fill) {
+      if (int e = Refill(file)) return e;
+      continue;
+    }
+    const char* start = file.Buffer + file.Pos;
+    const char* end = file.Buffer + file.TextEnd;
+    const void* cr = std::memchr(start, '\r', static_cast<std::size_t>(end - start));
+    const char* p = cr != nullptr ? static_cast<const char*>(cr) : end;
+    std::size_t run = static_cast<std::size_t>(p - start);
+    if (run > most - line.size()) {
+      // Nothing past the bound is read: the line is refused, not taken apart.
+      std::size_t take = most - line.size();
+      line.append(start, take);
+      file.Pos += take;
+      cut = true;
+      return kOk;
+    }
+    line.append(start, run);
+    file.Pos += run;
+    if (p == end) {
+      if (file.TextEnd == file.Fill) continue;
+      file.Ended = true;  // the Ctrl-Z
+      return kOk;
+    }
+    ++file.Pos;  // the CR
+    int c;
+    if (int e = PeekChar(file, c)) return e;
+    if (c == '\n') ++file.Pos;
+    return kOk;
+  }
+}
+
 int WriteText(TextFile& file, std::string_view text) {
   while (!text.empty()) {
     // A buffer still full after a failed write is written out before anything is added.
@@ -306,7 +358,8 @@ int DeleteFile(std::string_view name) {
 bool FileExists(std::string_view name) {
   if (name.empty()) return false;
   int fd = -1;
-  if (OpenForReading(ResolvePath(name), fd) != kOk) return false;
+  long long size = 0;
+  if (OpenForReading(ResolvePath(name), true, fd, size) != kOk) return false;
   return close(fd) == 0;
 }
 
@@ -375,7 +428,7 @@ int OpenOwnRead(TextFile& file, const std::string& host_path) {
     return kAccessDenied;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  Reset(file, fd, false);
+  Reset(file, fd, false, kWriteBufferSize, KnownSize(st));
   return kOk;
 }
 

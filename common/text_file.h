@@ -25,6 +25,10 @@ struct TextFile {
   std::size_t Fill = 0;
   std::size_t TextEnd = 0;  // where the text of the fill ends: its first Ctrl-Z, or Fill
   std::size_t WriteSize = kWriteBufferSize;  // the bytes gathered before a write
+  // Read: the bytes still to be read, as a file is read up to the size it had when it
+  // was opened (one that another program lengthens meanwhile ends all the same); -1
+  // for a file that tells no size.
+  long long Left = -1;
   // A file of the program's own (CreateOwn): the bytes written out so far, and up to
   // where they have been handed to the disk ahead of CloseSynced.
   bool Own = false;
@@ -33,7 +37,8 @@ struct TextFile {
   char Buffer[kReadBufferSize];
 };
 
-// Opens name (a DOS name) for reading. What is no file (a directory, a FIFO) gives 5.
+// Opens name (a DOS name) for reading. What is no regular file (a directory, a FIFO, a
+// device such as /dev/zero) gives 5, without a byte read.
 int OpenRead(TextFile& file, std::string_view name);
 
 // Creates name for writing; an existing file is truncated. A read-only file (no owner
@@ -55,6 +60,11 @@ int ReadLine(TextFile& file, BoundedText<80>& line);
 
 // Skips the rest of the current line and its line end.
 int SkipLine(TextFile& file);
+
+// Reads one line of any length up to most characters into line, and its line end. A
+// line that runs on past most gives its first most characters and cut true, and
+// nothing after them is read. At the end the line is empty.
+int ReadLongLine(TextFile& file, std::string& line, std::size_t most, bool& cut);
 
 // Appends text (no line end) / text and CR LF.
 int WriteText(TextFile& file, std::string_view text);

@@ -250,13 +250,52 @@ TEST_F(TextFileTest, AFifoIsNoFileAndDoesNotBlock) {
   EXPECT_EQ(CreateWrite(file, Path("PROCLAM.DAT")), 5);
 }
 
-TEST_F(TextFileTest, DevicesOpenAsFiles) {
+// A device exists as a file and takes writes, but is not read: /dev/zero would never
+// end.
+TEST_F(TextFileTest, DevicesExistAndAreWrittenButNotRead) {
   static TextFile file;
   EXPECT_TRUE(FileExists("/dev/null"));
-  ASSERT_EQ(OpenRead(file, "/dev/null"), 0);
+  EXPECT_TRUE(FileExists("/dev/zero"));
+  EXPECT_EQ(OpenRead(file, "/dev/zero"), 5);
+  EXPECT_EQ(OpenRead(file, "/dev/null"), 5);
+  ASSERT_EQ(CreateWrite(file, "/dev/null"), 0);
+  EXPECT_EQ(WriteLine(file, "gone"), 0);
+  EXPECT_EQ(Close(file), 0);
+}
+
+// A file is read up to the size it had when it was opened: one that another program
+// keeps lengthening ends all the same.
+TEST_F(TextFileTest, ReadsUpToTheSizeAtTheOpen) {
+  WriteFileBytes(Path("GROWING.TXT"), "first\r\n");
+  static TextFile file;
+  ASSERT_EQ(OpenRead(file, Path("GROWING.TXT")), 0);
+  WriteFileBytes(Path("GROWING.TXT"), "first\r\nsecond\r\n");
+  BoundedText<80> line;
+  ASSERT_EQ(ReadLine(file, line), 0);
+  EXPECT_EQ(line.View(), "first");
   bool end = false;
   EXPECT_EQ(AtEnd(file, end), 0);
   EXPECT_TRUE(end);
+  EXPECT_EQ(Close(file), 0);
+}
+
+// ReadLongLine takes a line of any length up to its bound, and reads nothing past it.
+TEST_F(TextFileTest, ReadsALongLineUpToItsBound) {
+  WriteFileBytes(Path("LONG.TXT"),
+                 std::string(100000, 'a') + "\r\n" + std::string(70000, 'b') + "\r\nc");
+  static TextFile file;
+  ASSERT_EQ(OpenRead(file, Path("LONG.TXT")), 0);
+  std::string line;
+  bool cut = true;
+  ASSERT_EQ(ReadLongLine(file, line, 100000, cut), 0);
+  EXPECT_FALSE(cut);
+  EXPECT_EQ(line, std::string(100000, 'a'));
+  ASSERT_EQ(ReadLongLine(file, line, 65535, cut), 0);
+  EXPECT_TRUE(cut);
+  EXPECT_EQ(line, std::string(65535, 'b'));
+  int c = -1;
+  ASSERT_EQ(PeekChar(file, c), 0);
+  EXPECT_EQ(c, 'b');
   EXPECT_EQ(Close(file), 0);
 }
 

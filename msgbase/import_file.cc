@@ -16,27 +16,9 @@ constexpr std::string_view kTextLine = "TEXT:";
 constexpr std::string_view kPrivateLine = "PRIVATE";
 
 struct Line {
-  std::string_view Text;
+  std::string Text;
   std::size_t Number;  // counted from 1
 };
-
-// The lines of bytes: CR ends a line, a LF right after it belongs to the line end; the
-// text after the last CR is a last line when it is not empty.
-std::vector<Line> SplitLines(std::string_view bytes) {
-  std::vector<Line> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t cr = bytes.find('\r', start);
-    if (cr == std::string_view::npos) {
-      lines.push_back({bytes.substr(start), lines.size() + 1});
-      break;
-    }
-    lines.push_back({bytes.substr(start, cr - start), lines.size() + 1});
-    start = cr + 1;
-    if (start < bytes.size() && bytes[start] == '\n') ++start;
-  }
-  return lines;
-}
 
 std::string At(const Line& line) { return "line " + std::to_string(line.Number) + ": "; }
 
@@ -55,6 +37,13 @@ bool TwoDigitsAt(std::string_view text, std::size_t pos, int& value) {
   return true;
 }
 
+// The days of the month in the year 19YY or 20YY: February has 29 in every fourth year,
+// 2000 among them.
+int DaysInMonth(int month, int year) {
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && year % 4 == 0 ? 29 : kDays[month - 1];
+}
+
 // "MM/DD/YY" and "HH:MM" into the message's date and time (seconds 00).
 bool ParseDateTime(std::string_view date, std::string_view time, std::string& out,
                    bool& date_ok) {
@@ -62,7 +51,7 @@ bool ParseDateTime(std::string_view date, std::string_view time, std::string& ou
   date_ok = date.size() == 8 && date[2] == '/' && date[5] == '/' &&
             TwoDigitsAt(date, 0, month) && TwoDigitsAt(date, 3, day) &&
             TwoDigitsAt(date, 6, year) && month >= 1 && month <= 12 && day >= 1 &&
-            day <= 31;
+            day <= DaysInMonth(month, year);
   if (!date_ok) return false;
   bool time_ok = time.size() == 5 && time[2] == ':' && TwoDigitsAt(time, 0, hour) &&
                  TwoDigitsAt(time, 3, minute) && hour <= 23 && minute <= 59;
@@ -80,25 +69,24 @@ std::string CheckField(const Line& line, std::string_view what, std::size_t max)
   return "";
 }
 
-// One message from lines[first] on; next becomes the index after its end line.
-std::string ParseMessage(const std::vector<Line>& lines, std::size_t first, int ordinal,
-                         StoredMessage& message, std::size_t& next) {
+// One message from its lines, those before its end line; ended is false when the file
+// ended instead.
+std::string ParseMessage(const std::vector<Line>& lines, std::size_t first_number,
+                         bool ended, int ordinal, StoredMessage& message) {
   std::string which = "message " + std::to_string(ordinal) + " (from line " +
-                      std::to_string(lines[first].Number) + ")";
-  std::size_t end = first;
-  while (end < lines.size() && lines[end].Text != kEndLine) ++end;
-  if (end - first < kHeaderLines) {
-    return which + ": the header is cut short after " + std::to_string(end - first) +
+                      std::to_string(first_number) + ")";
+  if (lines.size() < kHeaderLines) {
+    return which + ": the header is cut short after " + std::to_string(lines.size()) +
            " of its 8 lines";
   }
-  if (end == lines.size()) {
+  if (!ended) {
     return which + ": no end line (the single byte 0xFF) before the end of the file";
   }
-  for (std::size_t i = first; i < end; ++i) {
-    if (lines[i].Text.find('\0') != std::string_view::npos)
-      return At(lines[i]) + "a NUL byte, which a stored message cannot hold";
+  for (const Line& line : lines) {
+    if (line.Text.find('\0') != std::string::npos)
+      return At(line) + "a NUL byte, which a stored message cannot hold";
   }
-  const Line* header = &lines[first];
+  const Line* header = lines.data();
   if (std::string e = CheckField(header[0], "addressee", kMaxNameLength); !e.empty())
     return e;
   if (std::string e = CheckField(header[1], "sender", kMaxNameLength); !e.empty())
@@ -116,15 +104,66 @@ std::string ParseMessage(const std::vector<Line>& lines, std::size_t first, int 
   message.Subject = header[2].Text;
   message.Attribute = kLocal;
   if (header[7].Text == kPrivateLine) message.Attribute |= kPrivate;
-  std::size_t body = first + kHeaderLines;
-  if (body < end && lines[body].Text == kTextLine) ++body;
+  std::size_t body = kHeaderLines;
+  if (body < lines.size() && lines[body].Text == kTextLine) ++body;
   message.Text.clear();
-  for (std::size_t i = body; i < end; ++i) {
+  for (std::size_t i = body; i < lines.size(); ++i) {
     message.Text += lines[i].Text;
     message.Text += '\r';
   }
-  next = end + 1;
   return "";
+}
+
+// The messages of an import file, taken line by line: only the lines of the message in
+// hand are held, up to its end line.
+struct Import {
+  std::vector<Line> Lines;  // of the message in hand
+  std::size_t Length = 0;   // their characters, a line end counted as one
+  std::size_t Number = 0;   // of the last line taken
+  std::vector<StoredMessage> Messages;
+};
+
+std::string Ordinal(const Import& import) {
+  return "message " + std::to_string(import.Messages.size() + 1) + " (from line " +
+         std::to_string(import.Lines.empty() ? import.Number : import.Lines[0].Number) +
+         ")";
+}
+
+// The next line of the file; a line that runs past kMostLineLength is refused as cut
+// (its first characters only are in text).
+std::string TakeLine(Import& import, std::string_view text, bool cut) {
+  ++import.Number;
+  if (cut || text.size() > kMostLineLength)
+    return "line " + std::to_string(import.Number) + ": longer than " +
+           std::to_string(kMostLineLength) + " characters";
+  if (text != kEndLine) {
+    import.Length += text.size() + 1;
+    if (import.Length > kMostMessageLength)
+      return Ordinal(import) + ": longer than " + std::to_string(kMostMessageLength) +
+             " characters";
+    import.Lines.push_back({std::string(text), import.Number});
+    return "";
+  }
+  StoredMessage message;
+  std::size_t first_number =
+      import.Lines.empty() ? import.Number : import.Lines[0].Number;
+  if (std::string problem =
+          ParseMessage(import.Lines, first_number, true,
+                       static_cast<int>(import.Messages.size()) + 1, message);
+      !problem.empty())
+    return problem;
+  import.Messages.push_back(std::move(message));
+  import.Lines.clear();
+  import.Length = 0;
+  return "";
+}
+
+// The end of the file: a message begun and not ended is refused.
+std::string TakeEnd(Import& import) {
+  if (import.Lines.empty()) return "";
+  StoredMessage message;
+  return ParseMessage(import.Lines, import.Lines[0].Number, false,
+                      static_cast<int>(import.Messages.size()) + 1, message);
 }
 
 }  // namespace
@@ -132,38 +171,48 @@ std::string ParseMessage(const std::vector<Line>& lines, std::size_t first, int 
 std::string ParseImportText(std::string_view bytes,
                             std::vector<StoredMessage>& messages) {
   messages.clear();
-  std::vector<Line> lines = SplitLines(bytes);
-  std::vector<StoredMessage> parsed;
-  std::size_t at = 0;
-  while (at < lines.size()) {
-    StoredMessage message;
-    std::string problem =
-        ParseMessage(lines, at, static_cast<int>(parsed.size()) + 1, message, at);
-    if (!problem.empty()) return problem;
-    parsed.push_back(std::move(message));
+  Import import;
+  // CR ends a line, a LF right after it belongs to the line end; the text after the
+  // last CR is a last line when it is not empty.
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t cr = bytes.find('\r', start);
+    std::size_t end = cr == std::string_view::npos ? bytes.size() : cr;
+    if (std::string problem = TakeLine(import, bytes.substr(start, end - start), false);
+        !problem.empty())
+      return problem;
+    if (cr == std::string_view::npos) break;
+    start = cr + 1;
+    if (start < bytes.size() && bytes[start] == '\n') ++start;
   }
-  messages = std::move(parsed);
+  if (std::string problem = TakeEnd(import); !problem.empty()) return problem;
+  messages = std::move(import.Messages);
   return "";
 }
 
-int ReadImportFile(std::string_view name, std::string& bytes) {
-  bytes.clear();
+int ReadImportFile(std::string_view name, std::vector<StoredMessage>& messages,
+                   std::string& problem) {
+  messages.clear();
+  problem.clear();
   static TextFile file;  // its buffer is too large for the stack
   if (int e = OpenRead(file, name)) return e;
+  Import import;
+  std::string line;
   for (;;) {
-    int c;
-    if (int e = PeekChar(file, c)) {
+    bool end = false;
+    int e = AtEnd(file, end);
+    bool cut = false;
+    if (e == 0 && !end) e = ReadLongLine(file, line, kMostLineLength, cut);
+    if (e != 0) {
       Close(file);
       return e;
     }
-    if (c < 0) break;
-    bytes += static_cast<char>(c);
-    if (int e = SkipChar(file)) {
-      Close(file);
-      return e;
-    }
+    problem = end ? TakeEnd(import) : TakeLine(import, line, cut);
+    if (end || !problem.empty()) break;
   }
-  return Close(file);
+  if (int e = Close(file)) return e;
+  if (problem.empty()) messages = std::move(import.Messages);
+  return 0;
 }
 
 }  // namespace msgbase

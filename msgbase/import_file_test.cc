@@ -1,9 +1,11 @@
 #include "import_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "msgbase_runs.h"
@@ -173,6 +175,14 @@ INSTANTIATE_TEST_SUITE_P(
                "line 6: the date \"13/07/91\" is not MM/DD/YY"},
         BadRow{"Day0", ImportText({With(&ImportMessage::Date, "03/00/91")}),
                "line 6: the date \"03/00/91\" is not MM/DD/YY"},
+        // A day the month does not have; February 29 only in a leap year.
+        BadRow{"February30", ImportText({With(&ImportMessage::Date, "02/30/27")}),
+               "line 6: the date \"02/30/27\" is not MM/DD/YY"},
+        BadRow{"February29NoLeapYear",
+               ImportText({With(&ImportMessage::Date, "02/29/27")}),
+               "line 6: the date \"02/29/27\" is not MM/DD/YY"},
+        BadRow{"April31", ImportText({With(&ImportMessage::Date, "04/31/91")}),
+               "line 6: the date \"04/31/91\" is not MM/DD/YY"},
         BadRow{"FourDigitYear", ImportText({With(&ImportMessage::Date, "03/07/1991")}),
                "line 6: the date \"03/07/1991\" is not MM/DD/YY"},
         BadRow{"Hour24", ImportText({With(&ImportMessage::Time, "24:00")}),
@@ -198,24 +208,73 @@ INSTANTIATE_TEST_SUITE_P(
                kOne + ImportText({With(&ImportMessage::Number, std::string("4\0"
                                                                            "3",
                                                                            3))}),
-               "line 18: a NUL byte, which a stored message cannot hold"}),
+               "line 18: a NUL byte, which a stored message cannot hold"},
+        // The bounds: a line, and a message of many lines that fit.
+        BadRow{"LineTooLong",
+               kOne + ImportText({With(&ImportMessage::Subject,
+                                       std::string(kMostLineLength + 1, 'S'))}),
+               "line 17: longer than 65535 characters"},
+        BadRow{
+            "MessageTooLong",
+            kOne +
+                [] {
+                  ImportMessage m;
+                  m.Body.assign(kMostMessageLength / 1000 + 1, std::string(999, 'b'));
+                  return ImportText({m});
+                }(),
+            "message 2 (from line 15): longer than 1048576 characters"}),
     test_rows::ByRowName());
+
+TEST(ParseImportText, TakesTheLongestLineAndALeapDay) {
+  ImportMessage m;
+  m.Date = "02/29/28";
+  m.Body = {std::string(kMostLineLength, 'x')};
+  std::vector<StoredMessage> messages;
+  ASSERT_EQ(ParseImportText(ImportText({m}), messages), "");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].DateTime, "29 Feb 28  09:05:00");
+  EXPECT_EQ(messages[0].Text, std::string(kMostLineLength, 'x') + "\r");
+}
 
 TEST(ReadImportFile, EndsAtTheFirstCtrlZ) {
   ScratchDir scratch("msgbase-import");
   const std::string& dir = scratch.Root;
   WriteFileBytes(dir + "/FILEMESS.UTI", kOne + "\x1Agarbage");
-  std::string bytes;
-  ASSERT_EQ(ReadImportFile(dir + "/filemess.uti", bytes), 0);
-  EXPECT_EQ(bytes, kOne);
+  std::vector<StoredMessage> messages;
+  std::string problem;
+  ASSERT_EQ(ReadImportFile(dir + "/filemess.uti", messages, problem), 0);
+  EXPECT_EQ(problem, "");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].Subject, "ALPHA    ZIP");
 }
 
-TEST(ReadImportFile, GivesTheDosErrorOfAMissingFile) {
+TEST(ReadImportFile, RefusesWhatItChecksAsTheTextIs) {
+  ScratchDir scratch("msgbase-import");
+  WriteFileBytes(scratch.Root + "/FILEMESS.UTI", kOne + FirstLines(kOne, 3));
+  std::vector<StoredMessage> messages;
+  std::string problem;
+  ASSERT_EQ(ReadImportFile(scratch.Root + "/FILEMESS.UTI", messages, problem), 0);
+  EXPECT_EQ(problem,
+            "message 2 (from line 15): the header is cut short after 3 of its 8 lines");
+  EXPECT_TRUE(messages.empty());
+}
+
+// What is no regular file is not read at all: a device or a FIFO would never end.
+TEST(ReadImportFile, GivesTheDosErrorOfWhatIsNoFile) {
   ScratchDir scratch("msgbase-import");
   const std::string& dir = scratch.Root;
-  std::string bytes;
-  EXPECT_EQ(ReadImportFile(dir + "/FILEMESS.UTI", bytes), 2);
-  EXPECT_EQ(ReadImportFile(dir + "/NODIR/FILEMESS.UTI", bytes), 3);
+  ASSERT_EQ(mkfifo((dir + "/FIFO.UTI").c_str(), 0644), 0);
+  std::vector<StoredMessage> messages;
+  std::string problem;
+  for (const auto& [name, error] :
+       std::vector<std::pair<std::string, int>>{{dir + "/FILEMESS.UTI", 2},
+                                                {dir + "/NODIR/FILEMESS.UTI", 3},
+                                                {dir + "/FIFO.UTI", 5},
+                                                {"/dev/zero", 5},
+                                                {dir, 5}}) {
+    EXPECT_EQ(ReadImportFile(name, messages, problem), error) << name;
+    EXPECT_EQ(problem, "") << name;
+  }
 }
 
 }  // namespace

@@ -8,13 +8,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string_view>
 #include <utility>
 
 #include "bounded_text.h"
 #include "dos_path.h"
+#include "keyed_hash.h"
+#include "stored_message.h"
 #include "write_all.h"
 
 using namespace common;
@@ -65,16 +70,76 @@ void RemoveAll(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) unlink(path.c_str());
 }
 
+// A message's bytes as they are compared: without the attribute word, which a tosser
+// changes in a message that is still the same one (it marks it Sent when it exports it).
+std::string Comparable(std::string_view bytes) {
+  std::string kept(bytes);
+  if (kept.size() >= kHeaderSize) kept[kAttributeOffset] = kept[kAttributeOffset + 1] = 0;
+  return kept;
+}
+
+// What identifies a message: the length and FNV-1a of its bytes, the attribute word left
+// out, "LENGTH HASH". The marker keeps one for each temporary file, so that the undo of
+// a cut-off import can tell its own messages from a file another writer has put under
+// the same number since.
+std::string Digest(std::string_view bytes) {
+  char hash[17];
+  std::snprintf(
+      hash, sizeof hash, "%016llx",
+      static_cast<unsigned long long>(Fnv1a(14695981039346656037ull, Comparable(bytes))));
+  return std::to_string(bytes.size()) + " " + hash;
+}
+
+// The bytes of the file path, up to most + 1 of them (a longer file is no copy of a
+// message of most bytes); false when it cannot be read.
+bool ReadBack(const std::string& path, std::size_t most, std::string& bytes) {
+  bytes.clear();
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  char chunk[8192];
+  while (ok && bytes.size() <= most) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    bytes.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return ok;
+}
+
+// Whether the file path still holds the message of the digest.
+bool StillHolds(const std::string& path, const std::string& digest) {
+  std::size_t length = std::strtoull(digest.c_str(), nullptr, 10);
+  std::string bytes;
+  return ReadBack(path, length, bytes) && Digest(bytes) == digest;
+}
+
+// Removes those of paths that still hold the message of the digest beside them: a
+// message file that another writer has written over since (a tosser that opens a name
+// it found free a moment before) is that writer's message now, and stays.
+void RemoveOwn(const std::vector<std::string>& paths,
+               const std::vector<std::string>& digests) {
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    if (i < digests.size() && StillHolds(paths[i], digests[i])) unlink(paths[i].c_str());
+}
+
 // What one import has made so far, in the order it is taken back: the message files
-// put in place, the temporary files, the marker.
+// put in place (each with the digest of what was put there), the temporary files, the
+// marker.
 struct Posting {
   std::vector<std::string> Placed;
+  std::vector<std::string> PlacedDigests;
   std::vector<std::string> Temporaries;
   std::string Marker;
 };
 
 void TakeBack(const Posting& posting) {
-  RemoveAll(posting.Placed);
+  RemoveOwn(posting.Placed, posting.PlacedDigests);
   RemoveAll(posting.Temporaries);
   if (!posting.Marker.empty()) unlink(posting.Marker.c_str());
 }
@@ -107,10 +172,19 @@ int PutInPlace(const std::string& temporary, const std::string& path) {
 std::string Post(const std::string& host_dir, int dir_fd, long long highest,
                  const std::vector<std::string>& files, Posting& posting,
                  std::vector<long long>& numbers) {
-  // Every message written and synced, and the marker with them, before any is placed.
+  long long number = NumberPostedAfter(highest) + 1;
+  if (!files.empty() &&
+      number + static_cast<long long>(files.size()) - 1 > kLastPostedNumber)
+    return "no message number left in " + host_dir + " (the highest is " +
+           std::to_string(highest) + ", and a *.MSG number ends at " +
+           std::to_string(kLastPostedNumber) + ")";
+  // Every message written and synced, and the marker with their digests before them,
+  // before any is placed.
   std::string marker = InArea(host_dir, kPostingMarker);
+  std::string digests;
+  for (const std::string& file : files) digests += Digest(file) + "\n";
   bool created = false;
-  std::string problem = WriteSynced(marker, "", created);
+  std::string problem = WriteSynced(marker, digests, created);
   if (created) posting.Marker = marker;
   for (std::size_t i = 0; problem.empty() && i < files.size(); ++i) {
     std::string temporary = TemporaryPath(host_dir, i);
@@ -121,13 +195,15 @@ std::string Post(const std::string& host_dir, int dir_fd, long long highest,
     problem = HostError("cannot sync " + host_dir, errno);
   if (!problem.empty()) return problem;
 
-  long long number = NumberPostedAfter(highest) + 1;
-  for (const std::string& temporary : posting.Temporaries) {
+  for (std::size_t i = 0; i < posting.Temporaries.size(); ++i) {
     for (;; ++number) {
-      if (number > kMaxMessageNumber) return "no message number left in " + host_dir;
+      if (number > kLastPostedNumber)
+        return "no message number left in " + host_dir + " (a *.MSG number ends at " +
+               std::to_string(kLastPostedNumber) + ")";
       std::string path = MessagePath(host_dir, number);
-      if (PutInPlace(temporary, path) == 0) {
+      if (PutInPlace(posting.Temporaries[i], path) == 0) {
         posting.Placed.push_back(path);
+        posting.PlacedDigests.push_back(Digest(files[i]));
         break;
       }
       if (errno != EEXIST) return HostError("cannot post " + path, errno);
@@ -136,6 +212,18 @@ std::string Post(const std::string& host_dir, int dir_fd, long long highest,
     ++number;
   }
   if (fsync(dir_fd) != 0) return HostError("cannot sync " + host_dir, errno);
+
+  // A writer that takes no lock (a tosser that finds a number free and opens it a
+  // moment later, truncating) may have written its message into one of these: then
+  // that file is its message, and this import has not posted all of its own.
+  std::string bytes;
+  for (std::size_t i = 0; i < posting.Placed.size(); ++i) {
+    if (!ReadBack(posting.Placed[i], files[i].size(), bytes))
+      return HostError("cannot read back " + posting.Placed[i], errno);
+    if (Comparable(bytes) != Comparable(files[i]))
+      return posting.Placed[i] + " was written over by another program before the " +
+             "import was complete (a tosser that does not lock " + host_dir + ")";
+  }
 
   // The commit: from here on the messages stay, also when the program is cut off.
   if (unlink(marker.c_str()) != 0) return HostError("cannot remove " + marker, errno);
@@ -167,16 +255,44 @@ std::string ListArea(const std::string& host_dir, std::vector<std::string>& name
   return "";
 }
 
-// The message files that are the same file as one of the temporary files: the messages
-// that a cut-off import had put in place by a second link.
+// The place in its import of a temporary file's name ".msgimport-I.tmp": I - 1.
+std::size_t TemporaryIndex(const std::string& path) {
+  std::size_t start = path.rfind(kTemporaryStart) + kTemporaryStart.size();
+  return std::strtoull(path.c_str() + start, nullptr, 10) - 1;
+}
+
+// The digests the marker of a cut-off import keeps, one a line in the order of its
+// temporary files (none in the empty marker of an earlier version).
+std::vector<std::string> MarkedDigests(const std::string& marker) {
+  constexpr std::size_t kMostMarker = std::size_t{1} << 26;
+  std::vector<std::string> digests;
+  std::string bytes;
+  if (!ReadBack(marker, kMostMarker, bytes)) return digests;
+  std::size_t start = 0;
+  for (std::size_t end; (end = bytes.find('\n', start)) != std::string::npos;
+       start = end + 1)
+    digests.push_back(bytes.substr(start, end - start));
+  return digests;
+}
+
+// The message files that are the same file as one of the temporary files (the messages
+// that a cut-off import had put in place by a second link), each with the digest the
+// marker keeps for it. A temporary file the marker has no digest for is passed over:
+// what it was cannot be told, so no message is removed for it.
 std::string PlacedMessages(const std::string& host_dir,
                            const std::vector<std::string>& temporaries,
-                           std::vector<std::string>& placed) {
-  std::vector<std::pair<dev_t, ino_t>> files;
+                           const std::vector<std::string>& digests, Posting& cut) {
+  struct Linked {
+    dev_t Dev;
+    ino_t Ino;
+    std::string Digest;
+  };
+  std::vector<Linked> files;
   for (const std::string& path : temporaries) {
     struct stat st;
-    if (stat(path.c_str(), &st) == 0 && st.st_nlink > 1)
-      files.push_back({st.st_dev, st.st_ino});
+    std::size_t index = TemporaryIndex(path);
+    if (index < digests.size() && stat(path.c_str(), &st) == 0 && st.st_nlink > 1)
+      files.push_back({st.st_dev, st.st_ino, digests[index]});
   }
   if (files.empty()) return "";
   std::vector<std::string> names;
@@ -186,8 +302,11 @@ std::string PlacedMessages(const std::string& host_dir,
     std::string path = InArea(host_dir, name);
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) continue;
-    for (const auto& [dev, ino] : files)
-      if (st.st_dev == dev && st.st_ino == ino) placed.push_back(path);
+    for (const Linked& file : files) {
+      if (st.st_dev != file.Dev || st.st_ino != file.Ino) continue;
+      cut.Placed.push_back(path);
+      cut.PlacedDigests.push_back(file.Digest);
+    }
   }
   return "";
 }
@@ -279,10 +398,12 @@ std::string UndoCutImport(const std::string& host_dir) {
   Posting cut;
   cut.Temporaries = temporaries;
   if (marked) {
-    if (std::string problem = PlacedMessages(host_dir, temporaries, cut.Placed);
+    std::string marker = InArea(host_dir, kPostingMarker);
+    if (std::string problem =
+            PlacedMessages(host_dir, temporaries, MarkedDigests(marker), cut);
         !problem.empty())
       return problem;
-    cut.Marker = InArea(host_dir, kPostingMarker);
+    cut.Marker = marker;
   }
   TakeBack(cut);
   return "";
@@ -295,7 +416,12 @@ std::string PostMessages(const std::string& host_dir, long long highest,
   int dir_fd = open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) return HostError("cannot open " + host_dir, errno);
   Posting posting;
-  std::string problem = Post(host_dir, dir_fd, highest, files, posting, numbers);
+  std::string problem;
+  try {
+    problem = Post(host_dir, dir_fd, highest, files, posting, numbers);
+  } catch (const std::bad_alloc&) {
+    problem = "out of memory while posting into " + host_dir;
+  }
   close(dir_fd);
   if (!problem.empty()) {
     TakeBack(posting);

@@ -13,6 +13,9 @@ namespace msgbase {
 // 32-bit number).
 inline constexpr long long kMaxMessageNumber = 2147483647;
 inline constexpr long long kFirstMessageNumber = 2;
+// Largest number an import gives a message: the readers and tossers of *.MSG areas keep
+// message numbers (crashmail its high-water mark) in 16 bits.
+inline constexpr long long kLastPostedNumber = 65535;
 
 // The number the next message is posted after, as the HIGH program reports it: the
 // highest number in use, and never below the high-water mark's 1, so that the numbers
@@ -56,9 +59,10 @@ std::string LockMessageArea(const std::string& host_dir, int wait_seconds, int& 
 
 // With the area's lock: undoes what an import cut off by a kill or a power loss left,
 // so that a later import of the same messages posts each of them once. Messages it had
-// already put in place are removed again unless it had got as far as to commit them;
-// its temporary files go. Returns "" on success (also when there was nothing to undo),
-// else what went wrong.
+// already put in place are removed again unless it had got as far as to commit them,
+// and only where they still hold what it wrote (the digests its marker keeps): a file
+// that another writer has written over since is left as it is. Its temporary files go.
+// Returns "" on success (also when there was nothing to undo), else what went wrong.
 std::string UndoCutImport(const std::string& host_dir);
 
 // With the area's lock: writes each of files (the bytes of one message each) as the
@@ -68,9 +72,12 @@ std::string UndoCutImport(const std::string& host_dir);
 // message (".msgimport-I.tmp", I its place in files) and synced, then each is linked to
 // its N.msg (a name taken meanwhile is skipped, nothing is ever overwritten), and the
 // marker ".msgimport-posting", made before the first temporary file, is removed as the
-// commit. When a step fails, every message this call put in place is removed again; a
-// cut-off call is undone by UndoCutImport. Returns "" on success (numbers then holds
-// each file's number), else what went wrong.
+// commit. Before the commit each placed message is read back: one that another writer
+// has written over (a tosser that takes no lock) fails the call. When a step fails,
+// every message this call put in place that still holds what it wrote is removed
+// again; a cut-off call is undone by UndoCutImport. No number beyond
+// kLastPostedNumber is given: when none is left, the call fails with nothing written.
+// Returns "" on success (numbers then holds each file's number), else what went wrong.
 std::string PostMessages(const std::string& host_dir, long long highest,
                          const std::vector<std::string>& files,
                          std::vector<long long>& numbers);

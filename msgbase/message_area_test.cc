@@ -132,17 +132,35 @@ INSTANTIATE_TEST_SUITE_P(
         PostRow{"TakenMeanwhile", {"4.msg", "6.msg"}, 3, {5, 7}}),
     test_rows::ByRowName());
 
-TEST(PostMessages, RemovesWhatItWroteWhenACreateFails) {
+// *.MSG readers keep a message number in 16 bits: no number past 65535 is given, and
+// an area that has none left for every message is left as it was.
+TEST(PostMessages, GivesNoNumberPast65535) {
   ScratchDir scratch("msgbase-area");
   const std::string& dir = scratch.Root;
-  // The next number after the first message is the largest there is: the second
-  // message has none left.
   std::vector<long long> numbers;
-  std::string problem =
-      PostMessages(dir, kMaxMessageNumber - 1, {"first", "second"}, numbers);
-  EXPECT_EQ(problem, "no message number left in " + dir);
+  EXPECT_EQ(PostMessages(dir, 65534, {"first", "second"}, numbers),
+            "no message number left in " + dir +
+                " (the highest is 65534, and a *.MSG number ends at 65535)");
   EXPECT_TRUE(numbers.empty());
   EXPECT_TRUE(NamesIn(dir).empty());
+  ASSERT_EQ(PostMessages(dir, 65533, {"first", "second"}, numbers), "");
+  EXPECT_EQ(numbers, (std::vector<long long>{65534, 65535}));
+  // Nothing to post needs no number.
+  EXPECT_EQ(PostMessages(dir, 65535, {}, numbers), "");
+}
+
+TEST(PostMessages, RemovesWhatItWroteWhenANumberRunsOut) {
+  ScratchDir scratch("msgbase-area");
+  const std::string& dir = scratch.Root;
+  // The last number is taken after the area was looked at: the second message has
+  // none left, and the first is taken back.
+  WriteFileBytes(dir + "/65535.msg", "theirs");
+  std::vector<long long> numbers;
+  EXPECT_EQ(PostMessages(dir, 65533, {"first", "second"}, numbers),
+            "no message number left in " + dir + " (a *.MSG number ends at 65535)");
+  EXPECT_TRUE(numbers.empty());
+  EXPECT_EQ(NamesIn(dir), std::vector<std::string>{"65535.msg"});
+  EXPECT_EQ(ReadFileBytes(dir + "/65535.msg"), "theirs");
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include <sys/syscall.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "msgbase_runs.h"
 #include "stored_message.h"
+#include "test_rows.h"
 #include "traced_run.h"
 
 namespace msgbase {
@@ -20,6 +22,7 @@ namespace msgbase {
 namespace {
 
 using namespace msgbase_test;
+using test_rows::PrintTo;
 
 // The number of a name N.msg, or -1.
 long long MessageNumber(const std::string& name) {
@@ -159,6 +162,80 @@ TEST(MsgImportLocked, ASecondImportLeavesAnImportInProgressAlone) {
             (std::vector<std::string>{"5.msg", "6.msg", "7.msg", "8.msg", "9.msg"}));
   std::filesystem::remove_all(ws.Dir);
 }
+
+// Another writer that takes no lock (a tosser that finds 6.msg free, then opens it
+// truncating) writes its message into the file msgimport has just put there, or a
+// tosser's scan marks msgimport's message Sent there. Stopped at the commit, the import
+// is either killed there and undone by the next one, or let go on. A message written
+// over is the other writer's: it stays, and the import's own message is posted by the
+// run after, once. A message marked Sent is still the import's own.
+struct OverwriteRow {
+  const char* Name;
+  bool Killed;                     // at the commit; else the import goes on to it
+  bool WrittenOver;                // else marked Sent
+  int Status;                      // of the import stopped at the commit, unless killed
+  std::vector<std::string> After;  // the area after the next run
+};
+
+class MsgImportOverwrittenTest : public testing::TestWithParam<OverwriteRow> {};
+
+TEST_P(MsgImportOverwrittenTest, LeavesTheOtherWritersMessageAndPostsItsOwnOnce) {
+  const OverwriteRow& r = GetParam();
+  Workspace ws = MakeWorkspace("msgbase-kill");
+  WriteFileBytes(Area(ws) + "/5.msg", "older message");
+  WriteFileBytes(ws.Path("FILEMESS.UTI"), ImportText({ImportMessage{}}));
+  TracedRun run = StartTraced({MsgImportProgram(), "AREA", "FILEMESS.UTI"}, ws.Dir,
+                              {"ASAN_OPTIONS=detect_leaks=0"});
+  ASSERT_TRUE(RunTracedTo(run, 0, SYS_link));
+  // The commit, the removal of the marker, is the program's first unlink; the read-back
+  // comes after the sync that follows the links.
+  ASSERT_TRUE(RunTracedTo(run, 0, r.Killed ? SYS_unlink : SYS_fsync));
+  std::string placed = ReadFileBytes(Area(ws) + "/6.msg");
+  ASSERT_GT(placed.size(), kHeaderSize);
+  std::string changed = "the tosser's message";
+  if (!r.WrittenOver) {
+    changed = placed;
+    changed[kAttributeOffset] = static_cast<char>(changed[kAttributeOffset] | kSent);
+  }
+  {
+    std::ofstream other(Area(ws) + "/6.msg", std::ios::binary | std::ios::trunc);
+    other << changed;
+  }
+  if (r.Killed) {
+    KillTraced(run);
+  } else {
+    EXPECT_FALSE(RunTracedTo(run, 0));
+    EXPECT_EQ(run.Status, r.Status);
+  }
+  RunOutput again = RunProgram({MsgImportProgram(), "AREA", "FILEMESS.UTI"}, ws.Dir);
+  EXPECT_EQ(again.Status, 0) << again.Stderr;
+  EXPECT_EQ(NamesIn(Area(ws)), r.After);
+  int own = 0;
+  for (const std::string& name : NamesIn(Area(ws))) {
+    std::string bytes = ReadFileBytes(Area(ws) + "/" + name);
+    StoredMessage m;
+    if (name != "5.msg" && bytes != "the tosser's message" && DecodeMessage(bytes, m) &&
+        m.Subject == ImportMessage{}.Subject)
+      ++own;
+  }
+  if (r.WrittenOver) {
+    EXPECT_EQ(ReadFileBytes(Area(ws) + "/6.msg"), "the tosser's message");
+  }
+  // Posted once by the import that ran to its end, twice where both did.
+  EXPECT_EQ(own, r.Killed ? 1 : r.WrittenOver ? 1 : 2);
+  std::filesystem::remove_all(ws.Dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Imports, MsgImportOverwrittenTest,
+    testing::Values(
+        OverwriteRow{
+            "WrittenOverKilledAtTheCommit", true, true, 0, {"5.msg", "6.msg", "7.msg"}},
+        OverwriteRow{"WrittenOverGoingOn", false, true, 1, {"5.msg", "6.msg", "7.msg"}},
+        // The undo takes its message back: it is still its own.
+        OverwriteRow{"MarkedSentKilledAtTheCommit", true, false, 0, {"5.msg", "7.msg"}},
+        OverwriteRow{"MarkedSentGoingOn", false, false, 0, {"5.msg", "6.msg", "7.msg"}}),
+    test_rows::ByRowName());
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -161,9 +162,7 @@ std::string PostToDirectory(const std::string& dir, std::vector<StoredMessage> m
   return problem;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == kCreateJam) return CreateJam(argc, argv);
   AdapterArguments arguments;
   int status = 0;
@@ -178,12 +177,11 @@ int main(int argc, char** argv) {
   if (std::string p = ReadLockWait(wait_seconds); !p.empty()) return Fail(p);
   std::string address;
   if (std::string p = ReadAddressSetting(address); !p.empty()) return Fail(p);
-  std::string bytes;
-  if (int e = ReadImportFile(arguments.File, bytes))
-    return Fail("cannot read " + arguments.File + ": " + DosErrorText(e));
   std::vector<StoredMessage> messages;
-  if (std::string p = ParseImportText(bytes, messages); !p.empty())
-    return Fail(arguments.File + ", " + p);
+  std::string refused;
+  if (int e = ReadImportFile(arguments.File, messages, refused))
+    return Fail("cannot read " + arguments.File + ": " + DosErrorText(e));
+  if (!refused.empty()) return Fail(arguments.File + ", " + refused);
 
   problem = is_jam ? PostToJam(jam, messages, address, wait_seconds)
                    : PostToDirectory(dir, std::move(messages), address, wait_seconds);
@@ -192,4 +190,16 @@ int main(int argc, char** argv) {
   // run (a caller that retries on failure would post twice), so the mask stays and the
   // held signals are dropped at the exit.
   return 0;
+}
+
+}  // namespace
+
+// A run that the memory does not suffice for ends like every other failure: one line and
+// status 1, the area unchanged (a posting takes back what it made).
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return Fail("out of memory");
+  }
 }

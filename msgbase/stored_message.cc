@@ -8,7 +8,6 @@ constexpr std::size_t kFromOffset = 0;
 constexpr std::size_t kToOffset = 36;
 constexpr std::size_t kSubjectOffset = 72;
 constexpr std::size_t kDateTimeOffset = 144;
-constexpr std::size_t kAttributeOffset = 186;
 
 constexpr const char* kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};

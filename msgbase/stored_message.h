@@ -11,6 +11,8 @@
 namespace msgbase {
 
 inline constexpr std::size_t kHeaderSize = 190;
+// Where the header's attribute word lies (low byte first).
+inline constexpr std::size_t kAttributeOffset = 186;
 // Longest texts the NUL-terminated header fields hold.
 inline constexpr std::size_t kMaxNameLength = 35;
 inline constexpr std::size_t kMaxSubjectLength = 71;

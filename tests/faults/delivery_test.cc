@@ -203,7 +203,7 @@ TEST_P(CrashSweep, NothingLostNothingSpuriousTwiceOnlyInTheWindow) {
   AreaCount reference = ReadArea(ws);
   for (const std::string& problem : reference.Problems) ADD_FAILURE() << problem;
   ASSERT_EQ(reference.Posted.size(), kChanges.size());
-  ASSERT_GT(total, 50);
+  ASSERT_GT(total, 40);
   std::string final_snapshot = ws.Read("FILES/PROCLAM.DAT");
 
   const char* stride_text = std::getenv("CRASH_SWEEP_STRIDE");

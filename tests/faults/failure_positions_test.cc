@@ -65,6 +65,7 @@ enum Setup {
   kComspecWritesNoListing,   // the interpreter ends well without writing PROCLAM.DIR
   kHighWritesNoNumber,       // the HIGH program leaves no HIGHNUM.TXT
   kWatchedDirectoryMissing,  // line 3 names no directory
+  kConfigIsDevice,           // PROCLAM.DEF is a link to /dev/zero
   kSnapshotTestIoError,      // testing for PROCLAM.DAT fails with EIO
   kPreviousNotOwnFile,       // PROCLAM.DAT belongs to another user
   kNewSnapshotDenied,        // the new snapshot cannot be created
@@ -85,6 +86,7 @@ struct PositionCase {
 
 // clang-format off
 const PositionCase kCases[] = {
+    {"ConfigIsDevice", 5, "reading `PROCLAM.DEF`", kConfigIsDevice},
     {"ComspecNamesNothing", 2, "the listing", kComspecNamesNothing},
     {"ComspecWritesNoListing", 2, "reading the listing", kComspecWritesNoListing},
     {"HighWritesNoNumber", 2, "later run, reading `HIGHNUM.TXT`", kHighWritesNoNumber},
@@ -120,6 +122,10 @@ int MakeFailure(const Workspace& ws, Setup setup) {
   switch (setup) {
     case kComspecNamesNothing:
       comspec = ws.Path("NO-SUCH-INTERPRETER");
+      break;
+    case kConfigIsDevice:
+      std::filesystem::remove(ws.Path("PROCLAM.DEF"));
+      std::filesystem::create_symlink("/dev/zero", ws.Path("PROCLAM.DEF"));
       break;
     case kSnapshotTestIoError:
       fault = Fault{"PROCLAM.DAT", "open", "EIO", 0, 0, 1};

@@ -2,6 +2,8 @@
 // report on standard output, the exit status and what UTINAMES.DEF holds afterwards.
 // The real trelinit runs in the 80x25 terminal, driven as a user would.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -28,6 +30,9 @@ enum Stage {
 enum SetupTweak {
   kNoTweak,
   kListIsKernelMemory,  // CONFMAIL.DEF is /proc/self/mem: every read is an I/O error
+  kListIsDevZero,       // CONFMAIL.DEF is a link to /dev/zero, which never ends
+  kListIsFifo,          // CONFMAIL.DEF is a FIFO nobody writes
+  kListIsSparse,        // CONFMAIL.DEF is 3 GB of NUL bytes, one line without a comma
   kNameFileIsDirectory,
   kListMissing,
 };
@@ -56,6 +61,15 @@ TEST_P(TrelinitFault, ReportStatusAndNameFile) {
   if (c.Change == kListIsKernelMemory) {
     std::filesystem::remove(dir + "/CONFMAIL.DEF");
     std::filesystem::create_symlink("/proc/self/mem", dir + "/CONFMAIL.DEF");
+  } else if (c.Change == kListIsDevZero) {
+    std::filesystem::remove(dir + "/CONFMAIL.DEF");
+    std::filesystem::create_symlink("/dev/zero", dir + "/CONFMAIL.DEF");
+  } else if (c.Change == kListIsSparse) {
+    std::filesystem::resize_file(dir + "/CONFMAIL.DEF", 0);
+    std::filesystem::resize_file(dir + "/CONFMAIL.DEF", 3ULL << 30);
+  } else if (c.Change == kListIsFifo) {
+    std::filesystem::remove(dir + "/CONFMAIL.DEF");
+    ASSERT_EQ(mkfifo((dir + "/CONFMAIL.DEF").c_str(), 0644), 0);
   } else if (c.Change == kListMissing) {
     std::filesystem::remove(dir + "/CONFMAIL.DEF");
   } else if (c.Change == kNameFileIsDirectory) {
@@ -91,8 +105,12 @@ TEST_P(TrelinitFault, ReportStatusAndNameFile) {
     EXPECT_EQ(ScreenText(session).find("TRELLIUM"), std::string::npos);
   }
   // The program's own end after the path: the not-found message.
-  if (c.Reached == kAfterPath && c.Error == 0) {
+  if (c.Reached == kAfterPath && c.Error == 0 && c.Change != kListIsSparse) {
     EXPECT_EQ(Row(session, 5), "CONFMAIL.DEF was not Found.  Please create and run");
+  }
+  if (c.Change == kListIsSparse) {
+    EXPECT_NE(ScreenText(session).find("Invalid Format in Line 1"), std::string::npos)
+        << ScreenText(session);
   }
   if (c.Change != kNameFileIsDirectory) {
     EXPECT_EQ(NameFileBytes(dir), c.NameFile);
@@ -146,6 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
                        kNoTweak, kList, "", "", kAfterPath, 162, ""},
         SetupFaultCase{"ListKernelIoError", {}, 0, kListIsKernelMemory, kList, "", "",
                        kAfterPath, 162, ""},
+        // A device exists but is not read (it would never end); a FIFO is no file.
+        SetupFaultCase{"ListDevZero", {}, 0, kListIsDevZero, kList, "", "", kAfterPath, 5,
+                       ""},
+        SetupFaultCase{"ListFifo", {}, 0, kListIsFifo, kList, "", "", kAfterPath, 0, ""},
+        // Read to its end in bounded memory: its one line has no comma.
+        SetupFaultCase{"ListSparse", {}, 0, kListIsSparse, kList, "", "", kAfterPath, 0,
+                       "CONFMAIL.DEF\r\n"},
         SetupFaultCase{"ListCloseIoError", On("CONFMAIL.DEF", "close", "EIO", 1), 0,
                        kNoTweak, kList, "", "", kAfterPath, 162, ""},
         SetupFaultCase{"ListCloseIoErrorAfterReport", On("CONFMAIL.DEF", "close", "EIO", 1), 0,

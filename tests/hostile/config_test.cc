@@ -2,6 +2,7 @@
 // read as the text-file rules say; and configured paths with shell syntax, which the
 // command interpreter takes as DOS words and never hands to a Unix shell.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -230,5 +231,45 @@ TEST(HostileConfigRun, NulInTheWatchedDirectoryRunsNoListing) {
   EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
   EXPECT_FALSE(ws.Exists("PROCLAM.DIR"));
 }
+
+// A PROCLAM.DEF without a watched directory (empty, too short, one line of LF line
+// ends) is refused before anything is touched: an empty line 3 would put the snapshot
+// into the root directory, which root can write, while the listing is of the current
+// directory. The same outcome as root and as an ordinary user.
+struct NoWatchedCase {
+  const char* Label;
+  std::string Def;
+};
+
+class NoWatchedDirectory : public ::testing::TestWithParam<NoWatchedCase> {};
+
+TEST_P(NoWatchedDirectory, IsAConfigurationFailureAndNothingIsWritten) {
+  Workspace ws = MakeWorkspace("hostile");
+  ws.Write("FILES/NEW.TXT", "new");
+  ws.Write("PROCLAM.DEF", GetParam().Def);
+  struct stat before {};
+  bool root_had_snapshot = stat("/PROCLAM.DAT", &before) == 0;
+  EXPECT_EQ(RunReal(ws), 1);
+  EXPECT_EQ(ReadFileBytes(ws.Stdout),
+            "PROCLAM.DEF names no watched directory on line 3: nothing done, nothing "
+            "changed.\r\n");
+  EXPECT_FALSE(ws.Exists("FILEMESS.UTI"));
+  EXPECT_FALSE(ws.Exists("PROCLAM.DIR"));
+  struct stat after {};
+  if (root_had_snapshot) {
+    ASSERT_EQ(stat("/PROCLAM.DAT", &after), 0);
+    EXPECT_EQ(after.st_mtime, before.st_mtime);
+  } else {
+    EXPECT_NE(stat("/PROCLAM.DAT", &after), 0) << "a snapshot was written into /";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NoWatchedDirectory,
+    ::testing::Values(NoWatchedCase{"Empty", ""},
+                      NoWatchedCase{"TwoLines", CrLf({"M.DEF", "N"})},
+                      NoWatchedCase{"EmptyLine3", DefFile("M.DEF", "N", "", "uti", "2")},
+                      NoWatchedCase{"LfLineEnds", "M.DEF\nN\nFILES\nuti\n2\n"}),
+    test_rows::ByRowName());
 
 }  // namespace

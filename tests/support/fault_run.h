@@ -44,7 +44,8 @@ inline std::vector<std::string> FaultEnv(const Fault& fault) {
 }
 
 // The command line that runs program with a resource limit lowered: resource is
-// "nofile" (open files) or "fsize" (bytes of any one file); limit 0 lowers nothing.
+// "nofile" (open files), "fsize" (bytes of any one file) or "as" (bytes of memory);
+// limit 0 lowers nothing.
 inline std::vector<std::string> LimitedArgv(const std::string& program,
                                             const std::string& resource,
                                             long long limit) {
