@@ -2,6 +2,7 @@
 // directory as a message to the sysop and has the UTI import program post them.
 
 #include "announcer_state.h"
+#include "arrivals.h"
 #include "clock.h"
 #include "console.h"
 #include "program_arguments.h"
@@ -44,12 +45,18 @@ int main(int argc, char** argv) {
   }
   ReadConfig();
   ChooseUtiPrefix();
-  AnnouncementPass();
-  ConsoleWriteLine();
-  if (AnyMessageWritten) {
-    PostAnnouncements();
-  } else {
-    ConsoleWriteLine("No New or Changed Files.");
+  WatchUploads();
+  // A pass that left uploads arriving is followed by another once they have arrived.
+  for (;;) {
+    AnnouncementPass();
+    ConsoleWriteLine();
+    if (AnyMessageWritten) {
+      PostAnnouncements();
+    } else {
+      ConsoleWriteLine("No New or Changed Files.");
+    }
+    if (!AwaitArrivals()) break;
+    AnyMessageWritten = false;
   }
   ConsoleShutdown();
   return 0;
