@@ -280,12 +280,15 @@ bool AwaitArrivals() {
     Settle();
     return true;
   }
+  // The screen stands as the pass left it while the run waits.
+  ConsoleDraw();
   for (;;) {
     double left = kLookAgainSeconds - SecondsSince(RunStart);
     if (left <= 0) return false;
     names.clear();
     TakeDirectoryChanges(static_cast<int>(std::min(1000.0, left * 1000)), names);
     CheckBreak();
+    ConsoleCatchUp();
     bool due = AnyUpload(names);
     for (const std::string& path : ArrivingPaths)
       if (!due && ArrivalOf(path) != Arrival::Arriving) due = true;

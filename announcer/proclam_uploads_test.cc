@@ -292,6 +292,54 @@ TEST_P(ProclamUploads, EachCompletedUploadIsAnnouncedOnceAsItEndedUp) {
   }
 }
 
+// A file held open for writing, a new one and one written over: the run shows them as
+// arriving, announces neither, and keeps the older one's line in the snapshot (its
+// columns 1 to 31) and no line for the new one; once both are closed, it looks again
+// and announces each once.
+TEST(ProclamUploadsHeldOpen, ArrivingFilesAreShownKeptAsBeforeAndAnnouncedOnceClosed) {
+  Workspace ws = MakeWorkspace("held");
+  std::string watched = ws.Path("FILES");
+  ws.Write("PROCLAM.DEF", DefFile("MESSAGES.DEF", "N", watched, StandinDir(), "2"));
+  ws.Write("FILES/OLD.DAT", "old");
+  ASSERT_EQ(RunReal(ws), 0);
+  std::string old_line = SplitCrLf(ws.Read("FILES/PROCLAM.DAT")).at(0);
+  int over = open((watched + "/OLD.DAT").c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  int added = open((watched + "/NEW.DAT").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(over, 0);
+  ASSERT_GE(added, 0);
+  ASSERT_EQ(write(over, "written over", 12), 12);
+  ASSERT_EQ(write(added, "new", 3), 3);
+
+  TermSession session;
+  RunOptions options = RealRunOptions(ws);
+  ASSERT_TRUE(StartInTerminal(session, options));
+  ASSERT_TRUE(WaitForText(session, "No New or Changed Files.", 10));
+  EXPECT_EQ(ScreenRow(session, 8).substr(0, 23), "Arriving : NEW      DAT");
+  EXPECT_EQ(ScreenRow(session, 9).substr(0, 23), "Arriving : OLD      DAT");
+  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), CrLf({old_line.substr(0, 31)}));
+  EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
+  EXPECT_FALSE(ws.Exists("MSGBASE.TXT"));
+
+  close(over);
+  close(added);
+  EXPECT_EQ(WaitForExit(session), 0);
+  std::vector<std::vector<std::string>> messages = MessagesOf(ws.Read("MSGBASE.TXT"));
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0][2], "NEW      DAT");
+  EXPECT_EQ(messages[0][9], "There is a NEW File in the " + watched + " Directory");
+  EXPECT_EQ(messages[0][12].substr(12, 9), "        3");
+  EXPECT_EQ(messages[1][2], "OLD      DAT");
+  EXPECT_EQ(messages[1][9], "The Size of the Following File has Changed:");
+  EXPECT_EQ(messages[1][11].substr(12, 9), "       12");
+  // The log goes on below the arriving files, over the first pass's last row.
+  EXPECT_EQ(ScreenRow(session, 10).substr(0, 23), "New File : NEW      DAT");
+  EXPECT_EQ(ScreenRow(session, 11).substr(0, 23), "New Size : OLD      DAT");
+  std::vector<std::string> snapshot = SplitCrLf(ws.Read("FILES/PROCLAM.DAT"));
+  ASSERT_EQ(snapshot.size(), 2u);
+  EXPECT_EQ(snapshot[1].substr(0, 21), "OLD      DAT       12");
+  EndSession(session);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sessions, ProclamUploads,
     testing::Values(
