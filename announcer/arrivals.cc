@@ -156,7 +156,9 @@ std::vector<std::string> HostFilesOf(std::string_view line) {
     auto found = NamesByKey.find(key);
     if (found == NamesByKey.end()) continue;
     for (const std::string& name : found->second) {
-      std::string path = WatchedDirectory + "/" + name;
+      std::string path = WatchedDirectory;
+      path += '/';
+      path += name;
       if (std::find(files.begin(), files.end(), path) == files.end())
         files.push_back(path);
     }

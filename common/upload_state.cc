@@ -36,31 +36,20 @@ Arrival BySettleTime(const struct stat& st) {
   return SettledLongAgo(st) ? Arrival::Arrived : Arrival::Arriving;
 }
 
-// Whether a read lease on fd can be had: false with errno EAGAIN while a writer holds
-// the file open, with another errno when no lease can tell. A writer that opens the
-// file while the lease is held makes the kernel send SIGIO (which would end the
-// program), and waits until the lease is given back: SIGIO is held back meanwhile and
-// taken when it came.
-bool ReadLeaseFree(int fd) {
-  sigset_t sigio, before, pending;
-  sigemptyset(&sigio);
-  sigaddset(&sigio, SIGIO);
-  sigprocmask(SIG_BLOCK, &sigio, &before);
-  sigpending(&pending);
-  bool was_pending = sigismember(&pending, SIGIO) == 1;
-  bool free = fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
-  int error = errno;
-  if (free) fcntl(fd, F_SETLEASE, F_UNLCK);
-  if (!was_pending) {
-    sigpending(&pending);
-    if (sigismember(&pending, SIGIO) == 1) {
-      timespec no_wait = {0, 0};
-      sigtimedwait(&sigio, nullptr, &no_wait);
-    }
-  }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  errno = error;
-  return free;
+// A writer that opens the file while the lease is held makes the kernel send SIGIO,
+// whose default action would end the program; the writer then waits until the lease
+// is given back (the close right after). The signal is caught and nothing done.
+void LeaseBroken(int /*signal*/) {}
+
+void CatchLeaseBreaks() {
+  static bool caught = false;
+  if (caught) return;
+  caught = true;
+  struct sigaction action = {};
+  action.sa_handler = LeaseBroken;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGIO, &action, nullptr);
 }
 
 }  // namespace
@@ -77,18 +66,16 @@ Arrival ArrivalOf(const std::string& host_path) {
     if (errno == ENOENT || errno == ENOTDIR) return Arrival::Gone;
     return BySettleTime(st);
   }
-  struct stat opened;
-  if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-    close(fd);
-    return Arrival::Arrived;
-  }
-  bool free = ReadLeaseFree(fd);
+  CatchLeaseBreaks();
+  // The lease goes with the descriptor.
+  bool free = fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
   int error = errno;
   close(fd);
   if (free) return Arrival::Arrived;
   if (error == EAGAIN) return Arrival::Arriving;
-  // Another owner without CAP_LEASE (EACCES), no leases on this file system (EINVAL).
-  return BySettleTime(opened);
+  // Another owner without CAP_LEASE (EACCES), no leases on this file system or no
+  // regular file any more (EINVAL).
+  return BySettleTime(st);
 }
 
 bool WatchDirectory(const std::string& host_path) {

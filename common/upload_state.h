@@ -23,7 +23,7 @@ enum class Arrival {
 // CAP_LEASE and a file system that keeps leases, and where it cannot be had the settle
 // time tells instead. Never blocks, never opens the file for writing, never reads it
 // or changes its times; the lease's signal (SIGIO, sent when a writer opens the file
-// in between) is taken and dropped. Never fails.
+// in between) is caught, from the first call on, and nothing done. Never fails.
 Arrival ArrivalOf(const std::string& host_path);
 
 // Starts watching the directory host_path for the changes that start proclam@.path:

@@ -130,6 +130,23 @@ TEST(UploadState, ArrivedOnceTheWriterHasClosedIt) {
   EXPECT_EQ(ArrivalOf(path), Arrival::Arrived);
 }
 
+// The signal that a lease's break sends (a writer opening the file while the lease is
+// held) does not end the program.
+TEST(UploadState, ALeaseBreakDoesNotEndTheProgram) {
+  ScratchDir dir("break");
+  std::string path = dir.Root + "/UPLOAD.ZIP";
+  WriteFileBytes(path, "arrived");
+  pid_t child = fork();
+  if (child == 0) {
+    if (ArrivalOf(path) != Arrival::Arrived) _exit(1);
+    kill(getpid(), SIGIO);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // Where no lease can be had (a file of another owner, without CAP_LEASE) the settle
 // time tells: a file just changed is still arriving, one long settled is not. As root,
 // a child that is another user asks about a file of root's; otherwise the test's user
