@@ -166,11 +166,36 @@ std::vector<std::string> HostFilesOf(std::string_view line) {
   return files;
 }
 
+// The log row of the last "Arriving : " line of the pass (0 for none) and where the
+// cursor stood after it.
+int ArrivingRow = 0;
+int ArrivingEndColumn = 1;
+int ArrivingEndRow = 1;
+
 void ShowArriving(const BoundedText<80>& line) {
   ++LogRow;
   if (LogRow > kLastLogRow) LogRow = kFirstLogRow;
   GotoXY(1, LogRow);
   ConsoleWrite("Arriving : " + std::string(line.View()));
+  ArrivingRow = LogRow;
+  ArrivingEndColumn = WhereX();
+  ArrivingEndRow = WhereY();
+}
+
+// After the pass, what follows goes below its last log line, as after an announcement,
+// when that line was an arriving file's.
+void CursorAfterArrivals() {
+  if (ArrivingRow != 0 && ArrivingRow == LogRow && WhereY() == 7)
+    GotoXY(ArrivingEndColumn, ArrivingEndRow);
+}
+
+// Before another pass: row 7 and the rows below the last log line (the previous pass's
+// closing line) are cleared, so that the pass writes on empty rows.
+void ClearForAnotherPass() {
+  for (int row = 7; row <= 25; row = row == 7 ? LogRow + 1 : row + 1) {
+    GotoXY(1, row);
+    ClearToEndOfRow();
+  }
 }
 
 // Whether a change names an entry that is not the announcer's own: its snapshot, the
@@ -209,6 +234,7 @@ void WatchUploads() {
 }
 
 void ClearArrivals() {
+  ArrivingRow = 0;
   LeftLines.clear();
   ArrivingPaths.clear();
   LaterPass = true;
@@ -247,6 +273,7 @@ bool LeftArriving(const BoundedText<80>& line, ChangeKind kind, std::int64_t num
 }
 
 void KeepArrivalsAsBefore() {
+  CursorAfterArrivals();
   if (LeftLines.empty()) return;
   static TextFile written, rewritten;
   std::string rewritten_path = NewSnapshotPath() + ".ARR";
@@ -280,6 +307,7 @@ bool AwaitArrivals() {
     if (!LaterPass || !AnyUpload(names) || SecondsSince(RunStart) >= kLookAgainSeconds)
       return false;
     Settle();
+    ClearForAnotherPass();
     return true;
   }
   // The screen stands as the pass left it while the run waits.
@@ -296,6 +324,7 @@ bool AwaitArrivals() {
       if (!due && ArrivalOf(path) != Arrival::Arriving) due = true;
     if (due) {
       Settle();
+      ClearForAnotherPass();
       return true;
     }
   }

@@ -37,14 +37,17 @@ bool LeftArriving(const common::BoundedText<80>& line, ChangeKind kind,
                   std::int64_t number);
 
 // Rewrites the new snapshot with the lines of the files left for later as LeftArriving
-// says; nothing to do when there are none. Failures end the run (failure rule).
+// says; nothing to do when there are none. When the pass's last log line is an
+// arriving file's, the cursor goes to its end, as after an announcement. Failures end
+// the run (failure rule).
 void KeepArrivalsAsBefore();
 
 // After a pass: whether another pass is due, waiting for it. While the pass left files
 // arriving (a later run only), and at most until kLookAgainSeconds from the run's
 // start, it waits until one of them is no longer arriving or a change in the directory
-// that is not the announcer's own, then lets the directory settle and returns true.
-// False at once when nothing is left arriving, and when the wait ran out.
+// that is not the announcer's own, then lets the directory settle, clears row 7 and
+// the rows below the last log line for the next pass and returns true. False at once
+// when nothing is left arriving, and when the wait ran out.
 bool AwaitArrivals();
 
 }  // namespace announcer

@@ -301,8 +301,11 @@ TEST(ProclamUploadsHeldOpen, ArrivingFilesAreShownKeptAsBeforeAndAnnouncedOnceCl
   std::string watched = ws.Path("FILES");
   ws.Write("PROCLAM.DEF", DefFile("MESSAGES.DEF", "N", watched, StandinDir(), "2"));
   ws.Write("FILES/OLD.DAT", "old");
+  ws.Write("FILES/ZZZ.DAT", "listed last, unchanged");
   ASSERT_EQ(RunReal(ws), 0);
-  std::string old_line = SplitCrLf(ws.Read("FILES/PROCLAM.DAT")).at(0);
+  std::vector<std::string> first = SplitCrLf(ws.Read("FILES/PROCLAM.DAT"));
+  ASSERT_EQ(first.size(), 2u);
+  std::string old_line = first[0];
   int over = open((watched + "/OLD.DAT").c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   int added = open((watched + "/NEW.DAT").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   ASSERT_GE(over, 0);
@@ -316,7 +319,8 @@ TEST(ProclamUploadsHeldOpen, ArrivingFilesAreShownKeptAsBeforeAndAnnouncedOnceCl
   ASSERT_TRUE(WaitForText(session, "No New or Changed Files.", 10));
   EXPECT_EQ(ScreenRow(session, 8).substr(0, 23), "Arriving : NEW      DAT");
   EXPECT_EQ(ScreenRow(session, 9).substr(0, 23), "Arriving : OLD      DAT");
-  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), CrLf({old_line.substr(0, 31)}));
+  EXPECT_EQ(ScreenRow(session, 10), "No New or Changed Files." + std::string(56, ' '));
+  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), CrLf({old_line.substr(0, 31), first[1]}));
   EXPECT_EQ(ws.Read("FILEMESS.UTI"), "");
   EXPECT_FALSE(ws.Exists("MSGBASE.TXT"));
 
@@ -334,8 +338,9 @@ TEST(ProclamUploadsHeldOpen, ArrivingFilesAreShownKeptAsBeforeAndAnnouncedOnceCl
   // The log goes on below the arriving files, over the first pass's last row.
   EXPECT_EQ(ScreenRow(session, 10).substr(0, 23), "New File : NEW      DAT");
   EXPECT_EQ(ScreenRow(session, 11).substr(0, 23), "New Size : OLD      DAT");
+  EXPECT_EQ(ScreenRow(session, 12), std::string(80, ' '));
   std::vector<std::string> snapshot = SplitCrLf(ws.Read("FILES/PROCLAM.DAT"));
-  ASSERT_EQ(snapshot.size(), 2u);
+  ASSERT_EQ(snapshot.size(), 3u);
   EXPECT_EQ(snapshot[1].substr(0, 21), "OLD      DAT       12");
   EndSession(session);
 }
