@@ -49,6 +49,8 @@ struct LeftLine {
 std::vector<LeftLine> LeftLines;
 std::vector<std::string> ArrivingPaths;
 bool LaterPass = false;
+// Whether the last pass was made for changes during the one before alone.
+bool LookedForChangesAlone = false;
 
 // The watched directory on the host, resolved once a pass, and its entries' names by
 // the keys a listing line gives (ListedKeys), read once a pass when first needed.
@@ -302,14 +304,18 @@ bool AwaitArrivals() {
   std::vector<std::string> names;
   if (ArrivingPaths.empty()) {
     // A change during a later pass that it may not have seen: the path unit was not
-    // watching either.
+    // watching either. Once only, so that programs writing into the watched directory
+    // while a pass runs (a message base there) cannot keep the run going.
     TakeDirectoryChanges(0, names);
-    if (!LaterPass || !AnyUpload(names) || SecondsSince(RunStart) >= kLookAgainSeconds)
+    if (!LaterPass || LookedForChangesAlone || !AnyUpload(names) ||
+        SecondsSince(RunStart) >= kLookAgainSeconds)
       return false;
+    LookedForChangesAlone = true;
     Settle();
     ClearForAnotherPass();
     return true;
   }
+  LookedForChangesAlone = false;
   // The screen stands as the pass left it while the run waits.
   ConsoleDraw();
   for (;;) {
