@@ -345,6 +345,34 @@ TEST(ProclamUploadsHeldOpen, ArrivingFilesAreShownKeptAsBeforeAndAnnouncedOnceCl
   EndSession(session);
 }
 
+// A run killed while it waits for a file still being written loses nothing: the next
+// run, once the file is closed, announces it once.
+TEST(ProclamUploadsHeldOpen, ARunKilledWhileAFileArrivesLosesNothing) {
+  Workspace ws = MakeWorkspace("killed");
+  std::string watched = ws.Path("FILES");
+  ws.Write("PROCLAM.DEF", DefFile("MESSAGES.DEF", "N", watched, StandinDir(), "2"));
+  ASSERT_EQ(RunReal(ws), 0);
+  int added = open((watched + "/NEW.DAT").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(added, 0);
+  ASSERT_EQ(write(added, "part", 4), 4);
+  TermSession session;
+  ASSERT_TRUE(StartInTerminal(session, RealRunOptions(ws)));
+  ASSERT_TRUE(WaitForText(session, "No New or Changed Files."));
+  EXPECT_EQ(ws.Read("FILES/PROCLAM.DAT"), "");
+  kill(session.ProgramPid, SIGKILL);
+  WaitForExit(session);
+  EndSession(session);
+  ASSERT_EQ(write(added, ", all of it", 11), 11);
+  close(added);
+  ASSERT_EQ(RunReal(ws), 0);
+  std::vector<std::vector<std::string>> messages = MessagesOf(ws.Read("MSGBASE.TXT"));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0][2], "NEW      DAT");
+  EXPECT_EQ(messages[0][12].substr(12, 9), "       15");
+  ASSERT_EQ(RunReal(ws), 0);
+  EXPECT_EQ(MessagesOf(ws.Read("MSGBASE.TXT")).size(), 1u) << "announced twice";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sessions, ProclamUploads,
     testing::Values(
