@@ -53,7 +53,7 @@ bool LaterPass = false;
 bool LookedForChangesAlone = false;
 
 // The watched directory on the host, resolved once a pass, and its entries' names by
-// the keys a listing line gives (ListedKeys), read once a pass when first needed.
+// the keys a listing line gives (HostFilesOf), read once a pass when first needed.
 std::string WatchedDirectory;
 bool NamesRead = false;
 std::unordered_map<std::string, std::vector<std::string>> NamesByKey;
