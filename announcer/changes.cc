@@ -4,6 +4,7 @@
 
 #include "announcement.h"
 #include "announcer_state.h"
+#include "arrivals.h"
 #include "console.h"
 #include "file_index.h"
 #include "runtime_error.h"
@@ -38,15 +39,18 @@ bool ClassifyLine(std::string_view line, ChangeKind& kind) {
 
 void DetectChanges(TextFile& message_file, TextFile& snapshot) {
   BoundedText<80> line;
-  for (;;) {
+  ClearArrivals();
+  for (std::int64_t number = 1;; ++number) {
     bool end = false;
     Check(AtEnd(snapshot, end));
-    if (end) return;
+    if (end) break;
     Check(ReadLine(snapshot, line));
     ShowListedName(19, line.View());
     ChangeKind kind = NewFile;
-    if (ClassifyLine(line.View(), kind)) WriteAnnouncement(message_file, kind, line);
+    if (ClassifyLine(line.View(), kind) && !LeftArriving(line, kind, number))
+      WriteAnnouncement(message_file, kind, line);
   }
+  KeepArrivalsAsBefore();
 }
 
 }  // namespace announcer

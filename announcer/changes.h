@@ -17,8 +17,10 @@ bool FindEntry(std::string_view line, std::int32_t& index);
 bool ClassifyLine(std::string_view line, ChangeKind& kind);
 
 // Reads the open new snapshot to its end, shows each name on row 7 from column 19 and
-// hands every new or changed file to WriteAnnouncement with the open message file.
-// Neither file is opened or closed here; a failed read ends the run (failure rule).
+// hands every new or changed file to WriteAnnouncement with the open message file,
+// but for the files still arriving (arrivals.h), for which it then rewrites the new
+// snapshot. Neither file is opened or closed here; a failed read ends the run (failure
+// rule).
 void DetectChanges(common::TextFile& message_file, common::TextFile& snapshot);
 
 }  // namespace announcer

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "announcer_state.h"
+#include "arrivals.h"
 #include "clock.h"
 #include "console.h"
 #include "program_arguments.h"
@@ -45,12 +46,18 @@ int RunProclam(int argc, char** argv) {
   ReadConfig();
   CheckWatchedDirectory();
   ChooseUtiPrefix();
-  AnnouncementPass();
-  ConsoleWriteLine();
-  if (AnyMessageWritten) {
-    PostAnnouncements();
-  } else {
-    ConsoleWriteLine("No New or Changed Files.");
+  WatchUploads();
+  // A pass that left uploads arriving is followed by another once they have arrived.
+  for (;;) {
+    AnnouncementPass();
+    ConsoleWriteLine();
+    if (AnyMessageWritten) {
+      PostAnnouncements();
+    } else {
+      ConsoleWriteLine("No New or Changed Files.");
+    }
+    if (!AwaitArrivals()) break;
+    AnyMessageWritten = false;
   }
   ConsoleShutdown();
   return 0;

@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/need_packages.sh cmake g++ make ninja-build pkg-config libgtest-dev \
   libgmock-dev libvterm-dev clang libclang-rt-14-dev clang-format clang-tidy crashmail \
-  groff-base man-db systemd strace
+  groff-base man-db systemd strace lrzsz pv
 
 jobs=$(nproc)
 clock() { date +%s%N; }

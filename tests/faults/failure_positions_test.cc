@@ -201,6 +201,7 @@ const std::map<std::string, std::string> kSegmentNames = {
     {"run sequence", "run_sequence.cc"},
     {"snapshot", "snapshot.cc"},
     {"change detection", "changes.cc"},
+    {"uploads in progress", "arrivals.cc"},  // the files still being written
     {"messages", "announcement.cc"},
     {"announcer's start", "proclam_main.cc"},
     {"setup dialogue", "dialogue.cc"},
