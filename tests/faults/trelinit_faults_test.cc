@@ -94,7 +94,10 @@ TEST_P(TrelinitFault, ReportStatusAndNameFile) {
     if (WaitForRow(session, 9, "Enter you Remote Name") && WaitForRow(session, 10, "->"))
       Answer(session, c.RemoteName);
   }
-  EXPECT_EQ(WaitForExit(session), c.Error) << ScreenText(session);
+  // 3 GB of holes take some seconds to read on a quiet machine and many more on a busy
+  // one: the sparse list gets minutes, the other rows the usual wait.
+  int wait_ms = c.Change == kListIsSparse ? 240000 : 20000;
+  EXPECT_EQ(WaitForExit(session, wait_ms), c.Error) << ScreenText(session);
   std::string report = ReadFileBytes(options.StdoutFile);
   if (c.Error != 0) {
     EXPECT_TRUE(IsFailureReport(report, c.Error)) << report;
