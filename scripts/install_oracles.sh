@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # install_oracles.sh BUILD_DIR: puts the outside readers that check the JAM writer under
 # BUILD_DIR/oracle, once: Debian's arm64 crashmail (run under qemu-user-static, since
-# the amd64 and i386 builds misread JAM), the i386 jamnntpd with its C library, and the
+# the amd64 and i386 builds misread JAM), the i386 jamnntpd with its C library (run with
+# its own loader, or under qemu-user-static where the kernel runs no i386 code), and the
 # npm package fidonet-jam. Nothing is installed for the system besides qemu-user-static
 # and the package architectures; the arm64 crashmail is extracted, not installed, as it
 # would replace the amd64 package that the *.MSG tests use. Ends non-zero when any of
@@ -57,4 +58,5 @@ test -x "$oracle/arm64/root/usr/bin/crashmail"
 test -x "$oracle/i386/root/usr/sbin/jamnntpd" || test -x "$oracle/i386/root/usr/bin/jamnntpd"
 test -f "$oracle/npm/node_modules/fidonet-jam/package.json"
 command -v qemu-aarch64-static >/dev/null
+command -v qemu-i386-static >/dev/null
 command -v node >/dev/null
