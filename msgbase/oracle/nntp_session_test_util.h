@@ -163,8 +163,13 @@ inline std::string NntpSession(const std::string& dir, const std::string& groups
   }
   int status = 0;
   waitpid(helper, &status, 0);
+  const char* why = !WIFEXITED(status)         ? "the session was killed"
+                    : WEXITSTATUS(status) == 3 ? "no network namespace can be made here"
+                    : WEXITSTATUS(status) == 4 ? "the loopback device would not come up"
+                    : WEXITSTATUS(status) == 5 ? "the server took no connection"
+                                               : "";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "the NNTP session failed (status " << status << ")\n"
+      << "the NNTP session failed (status " << status << "): " << why << "\n"
       << ReadFileBytes(dir + "/jamnntpd.log");
   return ReadFileBytes(transcript_path);
 }
