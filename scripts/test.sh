@@ -6,7 +6,7 @@
 # into errors, and hold every fuzz target replaying its committed inputs
 # (FuzzReplay.<target>); timed fuzzing is scripts/fuzz.sh. A suite that ran no test
 # fails. Installs the Debian packages the build and the tests need when they are
-# missing. Prints the time of each phase at the end.
+# missing.
 #
 # The phases overlap, so that no core waits while tests wait for a screen or a child:
 # clang-tidy and the sanitizer build run beside the normal build and its tests, at a
@@ -39,7 +39,8 @@ bash scripts/need_packages.sh uidmap
 jobs=$(nproc)
 clock() { date +%s%N; }
 started=$(clock)
-# Each phase's line of the summary, in the order they ended; the lines on its tests.
+# The summary: a line per phase as each ends, the lines on the tests of each build, the
+# phases that failed or were left out.
 results=()
 details=()
 failed=()
