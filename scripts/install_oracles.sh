@@ -18,7 +18,13 @@ flock 9 # ctest may start several builds' set-ups at once
 if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
 export DEBIAN_FRONTEND=noninteractive
 
-have_arch() { dpkg --print-architecture | grep -qx "$1" || dpkg --print-foreign-architectures | grep -qx "$1"; }
+# The architectures read whole before they are searched: grep -q in a pipe may end
+# before dpkg has written them all, which pipefail takes for a failure.
+have_arch() {
+  local archs
+  archs=$(dpkg --print-architecture && dpkg --print-foreign-architectures)
+  grep -qx "$1" <<<"$archs"
+}
 need_arch() {
   if ! have_arch "$1"; then
     $sudo dpkg --add-architecture "$1"
