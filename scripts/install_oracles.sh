@@ -27,6 +27,12 @@ have_arch() {
 }
 need_arch() {
   if ! have_arch "$1"; then
+    if [ -n "$sudo" ] && ! command -v sudo >/dev/null; then
+      echo "install_oracles.sh: the package architecture $1 is not set up (dpkg has" \
+        "$(dpkg --print-foreign-architectures | paste -sd' ') besides its own); as root:" \
+        "dpkg --add-architecture $1 && apt-get update" >&2
+      exit 1
+    fi
     $sudo dpkg --add-architecture "$1"
     updated=no
   fi
