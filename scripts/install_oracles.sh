@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # install_oracles.sh BUILD_DIR: puts the outside readers that check the JAM writer under
 # BUILD_DIR/oracle, once: Debian's arm64 crashmail (run under qemu-user-static, since
-# the amd64 and i386 builds misread JAM), the i386 jamnntpd with its C library, and the
+# the amd64 and i386 builds misread JAM), the i386 jamnntpd with its C library (run with
+# its own loader, or under qemu-user-static where the kernel runs no i386 code), and the
 # npm package fidonet-jam. Nothing is installed for the system besides qemu-user-static
 # and the package architectures; the arm64 crashmail is extracted, not installed, as it
 # would replace the amd64 package that the *.MSG tests use. Ends non-zero when any of
@@ -17,9 +18,21 @@ flock 9 # ctest may start several builds' set-ups at once
 if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
 export DEBIAN_FRONTEND=noninteractive
 
-have_arch() { dpkg --print-architecture | grep -qx "$1" || dpkg --print-foreign-architectures | grep -qx "$1"; }
+# The architectures read whole before they are searched: grep -q in a pipe may end
+# before dpkg has written them all, which pipefail takes for a failure.
+have_arch() {
+  local archs
+  archs=$(dpkg --print-architecture && dpkg --print-foreign-architectures)
+  grep -qx "$1" <<<"$archs"
+}
 need_arch() {
   if ! have_arch "$1"; then
+    if [ -n "$sudo" ] && ! command -v sudo >/dev/null; then
+      echo "install_oracles.sh: the package architecture $1 is not set up (dpkg has" \
+        "$(dpkg --print-foreign-architectures | paste -sd' ') besides its own); as root:" \
+        "dpkg --add-architecture $1 && apt-get update" >&2
+      exit 1
+    fi
     $sudo dpkg --add-architecture "$1"
     updated=no
   fi
@@ -57,4 +70,5 @@ test -x "$oracle/arm64/root/usr/bin/crashmail"
 test -x "$oracle/i386/root/usr/sbin/jamnntpd" || test -x "$oracle/i386/root/usr/bin/jamnntpd"
 test -f "$oracle/npm/node_modules/fidonet-jam/package.json"
 command -v qemu-aarch64-static >/dev/null
+command -v qemu-i386-static >/dev/null
 command -v node >/dev/null

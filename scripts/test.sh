@@ -6,31 +6,62 @@
 # into errors, and hold every fuzz target replaying its committed inputs
 # (FuzzReplay.<target>); timed fuzzing is scripts/fuzz.sh. A suite that ran no test
 # fails. Installs the Debian packages the build and the tests need when they are
-# missing. Prints the time of each phase at the end.
+# missing.
 #
 # The phases overlap, so that no core waits while tests wait for a screen or a child:
 # clang-tidy and the sanitizer build run beside the normal build and its tests, at a
 # lower priority than those (nice), and their output is shown in one piece when they
-# end. Any phase that fails fails the command, and the phases still running are
-# stopped.
+# end. A phase that fails fails the command; the others still run, but for those that
+# need it (the tests need their build). At the end a summary says each phase's result
+# and time, the failed tests with the file that holds each one's output, and the tests
+# this machine could not run with why. Everything shown is plain text: the output of
+# the programs under test is escaped (a carriage return as \r, any byte that is neither
+# printable ASCII nor a printable character of UTF-8 as \xNN), here and in those files
+# (scripts/test_results.pl).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+here=$(cd "$(dirname "$0")" && pwd)
+if [ "${TEST_SH_ESCAPED:-}" != yes ]; then
+  # Everything through the escape; it ignores ^C, so that it shows all to the end.
+  TEST_SH_ESCAPED=yes bash "$here/test.sh" "$@" 2>&1 |
+    (trap '' INT && exec perl "$here/test_results.pl" --escape)
+  exit "${PIPESTATUS[0]}"
+fi
+cd "$here/.."
 
 bash scripts/need_packages.sh cmake g++ make ninja-build pkg-config libgtest-dev \
   libgmock-dev libvterm-dev clang libclang-rt-14-dev clang-format clang-tidy crashmail \
   groff-base man-db systemd strace lrzsz pv
 
+# For an ordinary user: the subordinate user IDs of the privileged fault tests'
+# namespace (tests/faults/privileged.sh).
+bash scripts/need_packages.sh uidmap
+
 jobs=$(nproc)
 clock() { date +%s%N; }
 started=$(clock)
-times=()
-# record NAME FROM TO: the phase NAME ran from FROM to TO (clock).
+# The summary: a line per phase as each ends, the lines on the tests of each build, the
+# phases that failed or were left out.
+results=()
+details=()
+failed=()
+# record NAME FROM TO RESULT: the phase NAME ran from FROM to TO (clock) with RESULT.
 record() {
-  times+=("$(printf '%-16s %6.1f s  (from %5.1f to %5.1f s)' "$1" "$((($3 - $2) / 1000000))e-3" \
-    "$((($2 - started) / 1000000))e-3" "$((($3 - started) / 1000000))e-3")")
+  results+=("$(printf '%-16s %-8s %6.1f s  (from %5.1f to %5.1f s)' "$1" "$4" \
+    "$((($3 - $2) / 1000000))e-3" "$((($2 - started) / 1000000))e-3" \
+    "$((($3 - started) / 1000000))e-3")")
+  [ "$4" = passed ] || failed+=("$1")
 }
-# timed NAME FROM: the phase NAME ran from FROM until now.
-timed() { record "$1" "$2" "$(clock)"; }
+# timed NAME FROM STATUS: the phase NAME ran from FROM until now and ended with STATUS.
+timed() {
+  local result=passed
+  (($3 == 0)) || result="FAILED"
+  record "$1" "$2" "$(clock)" "$result"
+}
+# not_run NAME WHY: the phase NAME was left out.
+not_run() {
+  results+=("$(printf '%-16s not run: %s' "$1" "$2")")
+  failed+=("$1")
+}
 
 # The phases beside: each in a process group of its own (job control, set -m), so that
 # it can be stopped whole; in the same session, where nice gives way to the others. Its
@@ -60,19 +91,37 @@ start_beside() {
     _ "$logs/$name" "$@" </dev/null &
   beside[$name]=$!
 }
-# end_beside NAME: waits for the phase NAME, shows its output and fails when it failed.
+# end_beside NAME: waits for the phase NAME, shows its output and records its result;
+# its status is the phase's.
 end_beside() {
-  local name=$1 status from to
+  local name=$1 status=1 from=$started to
   wait "${beside[$name]}" || true
   unset "beside[$name]"
   echo "== $name: its output"
   cat "$logs/$name.log"
-  read -r status from to <"$logs/$name.status" || status=1
-  if ((status)); then
-    echo "== $name FAILED (status $status)"
-    exit 1
+  read -r status from to <"$logs/$name.status" || to=$(clock)
+  ((status == 0)) || echo "== $name FAILED (status $status)"
+  local result=passed
+  ((status == 0)) || result=FAILED
+  record "$name" "$from" "$to" "$result"
+  return "$status"
+}
+# run_tests NAME BUILD_DIR CTEST_OPTION...: the phase NAME, ctest in BUILD_DIR; the
+# summary's lines on its tests, their output escaped in BUILD_DIR/Testing/Failed.
+run_tests() {
+  local name=$1 dir=$2 from status=0 line
+  shift 2
+  from=$(clock)
+  echo "== $name"
+  rm -rf "$dir/Testing/Failed" "$dir/Testing/results.xml"
+  ctest --test-dir "$dir" "${ctest_options[@]}" --output-junit "$PWD/$dir/Testing/results.xml" \
+    "$@" || status=$?
+  timed "$name" "$from" "$status"
+  if [ -f "$dir/Testing/results.xml" ]; then
+    while IFS= read -r line; do details+=("$name ($dir/): $line"); done < <(
+      perl scripts/test_results.pl "$dir/Testing/results.xml" "$dir/Testing/Failed")
   fi
-  record "$name" "$from" "$to"
+  return "$status"
 }
 
 # A fresh build directory gets Ninja, which starts compilers sooner than make does; an
@@ -83,8 +132,9 @@ ctest_options=(--output-on-failure --no-tests=error -j"$((2 * jobs))")
 
 from=$(clock)
 echo "== formatting"
-git ls-files '*.cc' '*.h' | xargs clang-format --dry-run --Werror
-timed formatting "$from"
+status=0
+git ls-files '*.cc' '*.h' | xargs clang-format --dry-run --Werror || status=$?
+timed formatting "$from" "$status"
 
 start_beside clang-tidy 19 bash scripts/tidy.sh
 
@@ -102,17 +152,19 @@ start_beside "sanitizer build" 10 bash -c \
 
 from=$(clock)
 echo "== build"
-cmake -S . -B build $(generator build) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=OFF \
-  "${configure[@]}"
-cmake --build build -j"$jobs"
-timed build "$from"
+status=0
+{ cmake -S . -B build $(generator build) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=OFF \
+  "${configure[@]}" && cmake --build build -j"$jobs"; } || status=$?
+timed build "$from" "$status"
 
-from=$(clock)
-echo "== tests"
-ctest --test-dir build "${ctest_options[@]}" --timeout 300
-timed tests "$from"
+if ((status == 0)); then
+  run_tests tests build --timeout 300 || true
+else
+  not_run tests "the build failed"
+fi
 
-end_beside "sanitizer build"
+sanitizer_built=yes
+end_beside "sanitizer build" || sanitizer_built=no
 
 # ctest starts the tests that took longest in its last run first, so that the long ones
 # do not come last. A sanitizer build without such times takes the normal build's.
@@ -121,14 +173,25 @@ if [ ! -f "build-sanitize/$costs" ] && [ -f "build/$costs" ]; then
   mkdir -p "build-sanitize/${costs%/*}" && cp "build/$costs" "build-sanitize/$costs"
 fi
 
-from=$(clock)
-echo "== sanitizer tests"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-sanitize "${ctest_options[@]}" --timeout 600
-timed "sanitizer tests" "$from"
+if [ "$sanitizer_built" = yes ]; then
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_tests "sanitizer tests" build-sanitize --timeout 600 || true
+else
+  not_run "sanitizer tests" "the sanitizer build failed"
+fi
 
-end_beside clang-tidy
+end_beside clang-tidy || true
 
-printf '== time per phase (%s jobs; %.1f s in all)\n' "$jobs" "$((($(clock) - started) / 1000000))e-3"
-printf '%s\n' "${times[@]}"
-echo "== all tests passed"
+printf '== summary (%s jobs; %.1f s in all)\n' "$jobs" "$((($(clock) - started) / 1000000))e-3"
+printf '%s\n' "${results[@]}"
+((${#details[@]} == 0)) || printf '%s\n' "${details[@]}"
+if ((${#failed[@]})); then
+  echo "== FAILED: $(IFS=,; sed 's/,/, /g' <<<"${failed[*]}")"
+  exit 1
+fi
+not_here=$(printf '%s\n' "${details[@]}" | grep -c ': not run: ' || true)
+if ((not_here)); then
+  echo "== all tests passed but those not run here ($not_here, above)"
+else
+  echo "== all tests passed"
+fi

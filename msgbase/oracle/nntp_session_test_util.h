@@ -1,6 +1,7 @@
 // The i386 jamnntpd serving a JAM area over NNTP, in a network namespace of its own
 // with only the loopback device (jamnntpd has no bind option), and one client session
-// against it. Test-only.
+// against it. The server runs with the i386 loader where the kernel runs i386 code and
+// under qemu-i386-static where it does not. Test-only.
 #pragma once
 
 #include <arpa/inet.h>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "crashmail_tosser.h"
 #include "term_harness.h"
 
 namespace msgbase_test {
@@ -69,6 +71,24 @@ inline std::string ReadLine(int s) {
 
 }  // namespace nntp_detail
 
+// The command that starts the i386 program at path (under I386Root()) with arguments:
+// the root's loader and libraries where this kernel runs i386 code, else
+// qemu-i386-static with the root as its file-system prefix. Which of the two is found
+// out once, by running the loader.
+inline std::vector<std::string> I386Command(const std::string& program,
+                                            const std::vector<std::string>& arguments) {
+  static const bool native =
+      RunProgram({I386Root() + "/lib/ld-linux.so.2", "--version"}, "/").Status == 0;
+  std::vector<std::string> argv;
+  if (native)
+    argv = {I386Root() + "/lib/ld-linux.so.2", "--library-path",
+            I386Root() + "/lib/i386-linux-gnu", program};
+  else
+    argv = {OnPath("qemu-i386-static"), "-L", I386Root(), program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return argv;
+}
+
 // Serves the groups file (name, access group, address, base path per line) from dir and
 // sends commands (each with CR LF) one after the other; the server's answers, the
 // greeting first, multi-line answers to their closing ".". The commands whose answer
@@ -76,16 +96,23 @@ inline std::string ReadLine(int s) {
 inline std::string NntpSession(const std::string& dir, const std::string& groups,
                                const std::vector<std::string>& commands,
                                const std::vector<std::string>& multi_line) {
-  std::string loader = I386Root() + "/lib/ld-linux.so.2";
   std::string server = I386Root() + "/usr/sbin/jamnntpd";
-  EXPECT_TRUE(std::filesystem::exists(loader) && std::filesystem::exists(server))
+  EXPECT_TRUE(std::filesystem::exists(server))
       << "the i386 jamnntpd is not under " << ORACLE_DIR;
+  std::vector<std::string> argv =
+      I386Command(server, {"-p", "5000", "-g", "groups", "-a", "allow", "-u", "users",
+                           "-x", "xlat", "-l", "jamnntpd.log", "-noecholog"});
+  EXPECT_FALSE(argv[0].empty()) << "qemu-user-static is not installed";
   WriteFileBytes(dir + "/groups", groups);
   WriteFileBytes(dir + "/allow", "127.0.0.1 * *\n");
   WriteFileBytes(dir + "/users", "");
-  // The package's translation table: its character set files are not where it looks for
-  // them, so nothing is translated and the bytes come as stored.
-  std::string xlat = I386Root() + "/etc/jamnntpd.xlat";
+  // The server's character sets: none translated, as the server's own example of its
+  // xlat file says, so that the bytes come as stored. Its tables' directory is an empty
+  // one of the test's own, so that no installed table (the package's, or the root's
+  // under qemu) is read.
+  std::filesystem::create_directories(dir + "/chs");
+  WriteFileBytes(dir + "/xlat",
+                 "chsdir " + dir + "/chs\nread * unknown-8bit\npost * \"\"\n");
   std::string transcript_path = dir + "/nntp.transcript";
   std::filesystem::remove(transcript_path);
   pid_t helper = fork();
@@ -101,23 +128,6 @@ inline std::string NntpSession(const std::string& dir, const std::string& groups
       dup2(null, 0);
       dup2(null, 1);
       dup2(null, 2);
-      std::vector<std::string> argv = {loader,
-                                       "--library-path",
-                                       I386Root() + "/lib/i386-linux-gnu",
-                                       server,
-                                       "-p",
-                                       "5000",
-                                       "-g",
-                                       "groups",
-                                       "-a",
-                                       "allow",
-                                       "-u",
-                                       "users",
-                                       "-x",
-                                       xlat,
-                                       "-l",
-                                       "jamnntpd.log",
-                                       "-noecholog"};
       std::vector<char*> args;
       for (std::string& a : argv) args.push_back(a.data());
       args.push_back(nullptr);
@@ -153,8 +163,13 @@ inline std::string NntpSession(const std::string& dir, const std::string& groups
   }
   int status = 0;
   waitpid(helper, &status, 0);
+  const char* why = !WIFEXITED(status)         ? "the session was killed"
+                    : WEXITSTATUS(status) == 3 ? "no network namespace can be made here"
+                    : WEXITSTATUS(status) == 4 ? "the loopback device would not come up"
+                    : WEXITSTATUS(status) == 5 ? "the server took no connection"
+                                               : "";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "the NNTP session failed (status " << status << ")\n"
+      << "the NNTP session failed (status " << status << "): " << why << "\n"
       << ReadFileBytes(dir + "/jamnntpd.log");
   return ReadFileBytes(transcript_path);
 }

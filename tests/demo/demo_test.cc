@@ -19,7 +19,9 @@ TEST(Demo, EndsWithTheAnnouncementsInTheMessageArea) {
   options.Argv = {"/bin/bash", SourceDir() + "/docs/demo.sh", dir + "/demo",
                   std::filesystem::path(BinDir()).parent_path().string()};
   options.Directory = dir;
-  RunOutput run = RunCollected(options);
+  // A guard against a hang, not a time limit: the demonstration takes seconds alone,
+  // a minute or more on a machine busy with other builds and under the sanitizers.
+  RunOutput run = RunCollected(options, 5 * 60000);
   ASSERT_EQ(run.Status, 0) << run.Stdout << run.Stderr;
   std::string area = dir + "/demo/MSGAREA";
   for (const char* name : {"2.msg", "3.msg", "4.msg", "5.msg", "6.msg"})

@@ -433,7 +433,8 @@ TEST_P(AreaDisk, ImportFailsAndTheNextRunPostsAll) {
   const AreaDiskCase& c = GetParam();
   Workspace ws = MakeWorkspace("areadisk");
   if (!MountTmpfs(Area(ws), "size=8k"))
-    FAIL() << "no tmpfs can be mounted here: run the tests as root";
+    FAIL()
+        << "no tmpfs can be mounted here: run as root, or by tests/faults/privileged.sh";
   SetUpLaterRun(ws);
   // A page of the two taken: one message file fits, not six.
   if (c.ReadOnly) {
@@ -468,7 +469,8 @@ INSTANTIATE_TEST_SUITE_P(Disks, AreaDisk,
 TEST(CurrentDirectoryFull, ListingFailsAndNothingSpuriousFollows) {
   Workspace ws = MakeWorkspace("cwdfull");
   if (!MountTmpfs(ws.Dir, "size=64k"))
-    FAIL() << "no tmpfs can be mounted here: run the tests as root";
+    FAIL()
+        << "no tmpfs can be mounted here: run as root, or by tests/faults/privileged.sh";
   // The watched directory beside the current one, with 400 old files more: far more
   // listing than a page.
   std::string watched = ws.Root + "/W";
@@ -508,7 +510,8 @@ TEST(CurrentDirectoryFull, ListingFailsAndNothingSpuriousFollows) {
 // before anything is listed, and the file is left as it is.
 TEST(ForeignSnapshot, IsNeverReadAsTheBaseline) {
   if (geteuid() != 0)
-    FAIL() << "making a file of another user needs root: run the tests as root";
+    FAIL() << "making a file of another user needs root: run as root, or by "
+              "tests/faults/privileged.sh";
   Workspace ws = MakeWorkspace("foreign");
   SetUpLaterRun(ws);
   std::string forged = "NEW1     TXT        1  forged\r\n";

@@ -133,7 +133,8 @@ int MakeFailure(const Workspace& ws, Setup setup) {
     case kPreviousNotOwnFile:
       // Another user's file (the test command runs as root, which may give it away).
       if (chown(ws.Path("FILES/PROCLAM.DAT").c_str(), 65534, 65534) != 0)
-        ADD_FAILURE() << "cannot give PROCLAM.DAT to another user: run as root";
+        ADD_FAILURE() << "cannot give PROCLAM.DAT to another user: run as root, or by "
+                         "tests/faults/privileged.sh";
       break;
     case kNewSnapshotDenied:
       fault = Fault{".PROCLAM.NEW", "open", "EACCES"};

@@ -51,7 +51,8 @@ TEST(FullTmpfs, MessageFileKeepsTheBlocksThatFitAndTheNextRunPostsAll) {
   Workspace ws = MakeWorkspace("FullTmpfs");
   std::string disk = ws.Root + "/disk";
   if (!MountTmpfs(disk, "size=8k"))
-    FAIL() << "no tmpfs can be mounted here: run the tests as root";
+    FAIL()
+        << "no tmpfs can be mounted here: run as root, or by tests/faults/privileged.sh";
   // One of the two pages taken: the disk holds 4096 more bytes.
   WriteFileBytes(disk + "/FILLER", std::string(4096, 'f'));
   SetUpManyNewFiles(ws);
@@ -98,7 +99,8 @@ TEST_P(ReadOnlyFileSystem, ReportAndFilesLeft) {
   std::string read_only = c.CurrentDirectory ? ws.Dir : ws.Path("FILES");
   std::filesystem::remove_all(read_only);
   if (!MountTmpfs(read_only, "size=64k"))
-    FAIL() << "no tmpfs can be mounted here: run the tests as root";
+    FAIL()
+        << "no tmpfs can be mounted here: run as root, or by tests/faults/privileged.sh";
   std::filesystem::create_directories(ws.Path("FILES"));
   std::string previous = CrLf({EntryLine("OLD", "TXT", "1", "3-01-91")});
   ws.Write("PROCLAM.DEF", DefFile("M.DEF", "N", "FILES", "U", "2"));
@@ -134,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadOnlyFileSystemSetup, NameFileNotCreatable) {
   std::string dir = MakeTempDir("ReadOnlySetup") + "/disk";
   if (!MountTmpfs(dir, "size=64k"))
-    FAIL() << "no tmpfs can be mounted here: run the tests as root";
+    FAIL()
+        << "no tmpfs can be mounted here: run as root, or by tests/faults/privileged.sh";
   WriteFileBytes(dir + "/UTINAMES.DEF", "OLD CONTENT\r\n");
   WriteFileBytes(dir + "/CONFMAIL.DEF", "USERS,MSGS\r\n");
   ASSERT_TRUE(RemountReadOnly(dir));
