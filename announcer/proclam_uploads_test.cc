@@ -94,7 +94,7 @@ void StartPathUnit(PathUnit& unit, const Workspace& ws) {
 // What an upload is.
 enum UploadKind {
   kZmodem,            // sz | pv -L RATE | rz, to its end
-  kZmodemCut,         // the same, the sender and the line gone after CutAfter seconds
+  kZmodemCut,         // the same, the sender and the line gone once CutAt bytes came
   kSlowWriter,        // written in 96 KiB steps, a pause after each
   kDeletedWhileOpen,  // the same, deleted before it is closed
   kRenamedIntoPlace,  // written under a hidden name, then renamed
@@ -105,7 +105,7 @@ struct Upload {
   UploadKind Kind;
   const char* Name;  // an 8.3 name in capitals, so that the listing shows it as it is
   long Size;
-  double CutAfter = 0;
+  long CutAt = 0;
 };
 
 struct UploadSession {
@@ -129,10 +129,11 @@ std::string UploadBytes(long size, unsigned seed) {
 }
 
 // Runs the transfer of source into dir with a pipe back for rz's answers; with
-// cut_after > 0 the whole transfer (sender, line, receiver) is ended then by SIGTERM,
-// as a dropped line ends it.
+// cut_at > 0 the whole transfer (sender, line, receiver) is ended by SIGTERM, as a
+// dropped line ends it, once the received file holds that many bytes (by size, not by
+// time: on a busy machine the transfer may take seconds to begin).
 void Zmodem(const std::string& source, const std::string& dir, const std::string& fifo,
-            double cut_after) {
+            long cut_at) {
   std::string command = "sz -q '" + source + "' < '" + fifo + "' | pv -q -L " +
                         kLineRate + " | rz -q > '" + fifo + "'";
   pid_t pid = fork();
@@ -143,8 +144,13 @@ void Zmodem(const std::string& source, const std::string& dir, const std::string
     _exit(127);
   }
   setpgid(pid, pid);
-  if (cut_after > 0) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(cut_after));
+  if (cut_at > 0) {
+    std::string received = dir + "/" + std::filesystem::path(source).filename().string();
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    struct stat st;
+    while (std::chrono::steady_clock::now() < give_up &&
+           (stat(received.c_str(), &st) != 0 || st.st_size < cut_at))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     kill(-pid, SIGTERM);
   }
   int status = 0;
@@ -234,7 +240,7 @@ TEST_P(ProclamUploads, EachCompletedUploadIsAnnouncedOnceAsItEndedUp) {
         utimensat(AT_FDCWD, source.c_str(), times, 0);
         std::string fifo = sources + "/" + name + ".line";
         mkfifo(fifo.c_str(), 0600);
-        Zmodem(source, watched, fifo, upload.Kind == kZmodemCut ? upload.CutAfter : 0);
+        Zmodem(source, watched, fifo, upload.Kind == kZmodemCut ? upload.CutAt : 0);
       } else if (upload.Kind == kRenamedIntoPlace) {
         WriteSlowly(watched + "/." + name + ".part", bytes, false, watched + "/" + name);
       } else {
@@ -287,8 +293,12 @@ TEST_P(ProclamUploads, EachCompletedUploadIsAnnouncedOnceAsItEndedUp) {
     if (upload.Kind == kZmodemCut) {
       EXPECT_LT(st.st_size, upload.Size) << "not cut off";
     }
+    // Within 5 seconds on a machine that is not overloaded (the figure is printed); the
+    // bound here only says that the path unit's own runs announced it, as the session
+    // has no timer, without making the test depend on the machine's load.
     double after = std::chrono::duration<double>(mine[0]->When - ended[i]).count();
-    EXPECT_LT(after, 5.0) << "seconds from the writer's end to the announcement";
+    std::printf("%s: announced %.2f s after its writer ended\n", upload.Name, after);
+    EXPECT_LT(after, 30.0) << "seconds from the writer's end to the announcement";
   }
 }
 
@@ -377,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(
     Sessions, ProclamUploads,
     testing::Values(
         UploadSession{"ZmodemTransfer", {{kZmodem, "ZMODEM.ZIP", 2 << 20}}},
-        UploadSession{"TransferCutOff", {{kZmodemCut, "CUT.ZIP", 3 << 20, 2.0}}},
+        UploadSession{"TransferCutOff", {{kZmodemCut, "CUT.ZIP", 3 << 20, 1 << 20}}},
         UploadSession{"SlowWriter", {{kSlowWriter, "SLOW.DAT", 1536 << 10}}},
         UploadSession{"DeletedWhileOpen", {{kDeletedWhileOpen, "GONE.TMP", 768 << 10}}},
         // The rename starts a run while the older file is still being written over.

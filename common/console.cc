@@ -579,15 +579,23 @@ void NoteWhatIsSeen(const ScreenView& view) {
   }
 }
 
-// At the end, below the screen: what a terminal smaller than the screen never showed,
-// once: the rows that left the model unseen, then those of the last screen, in order.
+// At the end, below the screen: what a terminal smaller than the screen does not hold,
+// once: the rows that left the model unseen, then every row of the last screen that the
+// last frame does not show whole, in order. A row that an earlier frame showed counts
+// too: the shown rows follow the cursor by drawing in place, not by scrolling, so a row
+// that left the view is on the terminal no more, nor in its scrollback.
 void WriteNeverShown() {
   if (!gUnseen.Tracking || TerminalDescriptor() < 0 || gConsole.TerminalGone) return;
   std::string out = std::move(gUnseen.Gone);
   gUnseen.Gone.clear();
-  for (int index = 0; index < kScreenRows; ++index) {
-    if (gUnseen.Pending[index]) AppendRowText(out, gUnseen.PendingCells[index]);
-    gUnseen.Pending[index] = false;
+  ScreenView view = ViewOfTerminal();
+  for (int row = 1; row <= kScreenRows; ++row) {
+    const ScreenCell* cells = gConsole.Cells[row - 1];
+    bool in_view = row >= gConsole.Top && row < gConsole.Top + view.Rows;
+    for (int column = view.Columns + 1; in_view && column <= kScreenColumns; ++column)
+      if (!LooksBlank(cells[column - 1])) in_view = false;
+    if (!in_view && !BlankRow(cells)) AppendRowText(out, cells);
+    gUnseen.Pending[row - 1] = false;
   }
   if (!out.empty() && !WriteAll(TerminalDescriptor(), out)) gConsole.TerminalGone = true;
 }
