@@ -55,6 +55,9 @@ bool LookedForChangesAlone = false;
 // The watched directory on the host, resolved once a pass, and its entries' names by
 // the keys a listing line gives (HostFilesOf), read once a pass when first needed.
 std::string WatchedDirectory;
+// When the new snapshot of the pass was written, after its listing: a file changed
+// since then is not as its line shows it.
+timespec SnapshotWritten = {0, 0};
 bool NamesRead = false;
 std::unordered_map<std::string, std::vector<std::string>> NamesByKey;
 
@@ -127,6 +130,22 @@ bool Exists(const std::string& path) {
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
+}
+
+bool Later(const timespec& a, const timespec& b) {
+  return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+}
+
+// Whether the file at path changed after the new snapshot was written, that is after
+// its listing: a writer that wrote and closed it between the listing and this look
+// left a line of a size or date it no longer has. A time in the future (of a clock set
+// back) does not count.
+bool ChangedSinceListed(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return Later(st.st_ctim, SnapshotWritten) && !Later(st.st_ctim, now);
 }
 
 // The host files that a listing line may name: the file of its real name (an alias's
@@ -241,6 +260,8 @@ void ClearArrivals() {
   ArrivingPaths.clear();
   LaterPass = true;
   WatchedDirectory = ResolvePath(AnnouncerConfig.FilerPath.View());
+  struct stat st;
+  SnapshotWritten = stat(NewSnapshotPath().c_str(), &st) == 0 ? st.st_mtim : timespec{};
   NamesRead = false;
   NamesByKey.clear();
 }
@@ -251,6 +272,7 @@ bool LeftArriving(const BoundedText<80>& line, ChangeKind kind, std::int64_t num
   bool arriving = false, gone = true;
   for (const std::string& path : files) {
     Arrival state = ArrivalOf(path);
+    if (state == Arrival::Arrived && ChangedSinceListed(path)) state = Arrival::Arriving;
     if (state == Arrival::Arriving) {
       arriving = true;
       ArrivingPaths.push_back(path);
