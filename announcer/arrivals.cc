@@ -59,6 +59,10 @@ std::string WatchedDirectory;
 // since then is not as its line shows it.
 timespec SnapshotWritten = {0, 0};
 bool NamesRead = false;
+// The names of the watched changes that a pass took before the wait after it (kept for
+// that wait), and the upper-cased names of every change the run has seen.
+std::vector<std::string> PendingChanges;
+std::vector<std::string> ChangedNames;
 std::unordered_map<std::string, std::vector<std::string>> NamesByKey;
 
 timespec RunStart = {0, 0};
@@ -152,9 +156,9 @@ bool ChangedSinceListed(const std::string& path) {
 // line) or of its 8.3 name when one has exactly that name, else every entry whose name
 // gives the line's key (a real name the listing cut or showed with '_', a name in
 // other letter case).
-std::vector<std::string> HostFilesOf(std::string_view line) {
+std::vector<std::string> HostFilesOf(std::string_view line, std::string& exact) {
   std::vector<std::string> keys;
-  std::string exact;
+  exact.clear();
   if (line.size() > kRealNameAt && line.substr(kRealNameAt - 2, 2) == "  ") {
     std::string_view shown = line.substr(kRealNameAt);
     exact = Cp437ToUtf8(shown);
@@ -219,6 +223,32 @@ void ClearForAnotherPass() {
   }
 }
 
+// TakeDirectoryChanges with the changes a pass took first (then without waiting), each
+// name noted as changed in the run.
+void TakeChanges(int timeout_ms, std::vector<std::string>& names) {
+  std::size_t from = names.size();
+  if (!PendingChanges.empty()) {
+    names.insert(names.end(), PendingChanges.begin(), PendingChanges.end());
+    PendingChanges.clear();
+    timeout_ms = 0;
+  }
+  TakeDirectoryChanges(timeout_ms, names);
+  for (std::size_t i = from; i < names.size(); ++i)
+    ChangedNames.push_back(UpperName(names[i]));
+}
+
+// Whether the run saw a change of the entry name (any letter case) and it is no longer
+// there: it was removed or renamed away.
+bool WentAway(const std::string& name) {
+  if (name.empty()) return false;
+  std::vector<std::string> names;
+  TakeDirectoryChanges(0, names);
+  for (const std::string& taken : names) ChangedNames.push_back(UpperName(taken));
+  PendingChanges.insert(PendingChanges.end(), names.begin(), names.end());
+  return std::find(ChangedNames.begin(), ChangedNames.end(), UpperName(name)) !=
+         ChangedNames.end();
+}
+
 // Whether a change names an entry that is not the announcer's own: its snapshot, the
 // hidden names (never listed) and, when the watched directory is the current one, the
 // files of the run.
@@ -241,7 +271,7 @@ void Settle() {
   std::vector<std::string> names;
   while (SecondsSince(start) * 1000 < kMostSettleMilliseconds) {
     names.clear();
-    TakeDirectoryChanges(kQuietMilliseconds, names);
+    TakeChanges(kQuietMilliseconds, names);
     CheckBreak();
     if (!AnyUpload(names)) return;
   }
@@ -267,8 +297,12 @@ void ClearArrivals() {
 }
 
 bool LeftArriving(const BoundedText<80>& line, ChangeKind kind, std::int64_t number) {
-  std::vector<std::string> files = HostFilesOf(line.View());
-  if (files.empty()) return false;
+  std::string exact;
+  std::vector<std::string> files = HostFilesOf(line.View(), exact);
+  // No entry gives the line's name: a file removed after the listing (the run saw a
+  // change of it) is gone; else the name is one the look-up cannot find, and the file
+  // is announced as before.
+  if (files.empty() && !WentAway(exact)) return false;
   bool arriving = false, gone = true;
   for (const std::string& path : files) {
     Arrival state = ArrivalOf(path);
@@ -328,7 +362,7 @@ bool AwaitArrivals() {
     // A change during a later pass that it may not have seen: the path unit was not
     // watching either. Once only, so that programs writing into the watched directory
     // while a pass runs (a message base there) cannot keep the run going.
-    TakeDirectoryChanges(0, names);
+    TakeChanges(0, names);
     if (!LaterPass || LookedForChangesAlone || !AnyUpload(names) ||
         SecondsSince(RunStart) >= kLookAgainSeconds)
       return false;
@@ -344,7 +378,7 @@ bool AwaitArrivals() {
     double left = kLookAgainSeconds - SecondsSince(RunStart);
     if (left <= 0) return false;
     names.clear();
-    TakeDirectoryChanges(static_cast<int>(std::min(1000.0, left * 1000)), names);
+    TakeChanges(static_cast<int>(std::min(1000.0, left * 1000)), names);
     CheckBreak();
     ConsoleCatchUp();
     bool due = AnyUpload(names);
