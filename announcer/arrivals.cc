@@ -55,9 +55,10 @@ bool LookedForChangesAlone = false;
 // The watched directory on the host, resolved once a pass, and its entries' names by
 // the keys a listing line gives (HostFilesOf), read once a pass when first needed.
 std::string WatchedDirectory;
-// When the new snapshot of the pass was written, after its listing: a file changed
-// since then is not as its line shows it.
-timespec SnapshotWritten = {0, 0};
+// When the pass began, before its listing (FILEMESS.UTI is made empty first, and
+// written to only after the listing): a file changed since then may not be as its line
+// shows it.
+timespec PassBegan = {0, 0};
 bool NamesRead = false;
 // The names of the watched changes that a pass took before the wait after it (kept for
 // that wait), and the upper-cased names of every change the run has seen.
@@ -140,16 +141,16 @@ bool Later(const timespec& a, const timespec& b) {
   return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
 }
 
-// Whether the file at path changed after the new snapshot was written, that is after
-// its listing: a writer that wrote and closed it between the listing and this look
-// left a line of a size or date it no longer has. A time in the future (of a clock set
-// back) does not count.
+// Whether the file at path changed after the pass began, before its listing: a writer
+// that wrote and closed it between the listing and this look left a line of a size or
+// date it no longer has (a change during the HIGH program, which the listing saw, only
+// costs another pass). A time in the future (of a clock set back) does not count.
 bool ChangedSinceListed(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return false;
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  return Later(st.st_ctim, SnapshotWritten) && !Later(st.st_ctim, now);
+  return Later(st.st_ctim, PassBegan) && !Later(st.st_ctim, now);
 }
 
 // The host files that a listing line may name: the file of its real name (an alias's
@@ -291,7 +292,11 @@ void ClearArrivals() {
   LaterPass = true;
   WatchedDirectory = ResolvePath(AnnouncerConfig.FilerPath.View());
   struct stat st;
-  SnapshotWritten = stat(NewSnapshotPath().c_str(), &st) == 0 ? st.st_mtim : timespec{};
+  // FILEMESS.UTI as the pass made it, else the new snapshot, made after the listing.
+  if (stat(ResolvePath("FILEMESS.UTI").c_str(), &st) == 0)
+    PassBegan = st.st_mtim;
+  else
+    PassBegan = stat(NewSnapshotPath().c_str(), &st) == 0 ? st.st_mtim : timespec{};
   NamesRead = false;
   NamesByKey.clear();
 }
