@@ -212,19 +212,6 @@ TEST(ProclamScreen, LogLinesWrapBackToRow8) {
   EndSession(session);
 }
 
-// How many lines of text are exactly line.
-int CountLines(const std::string& text, const std::string& line) {
-  int count = 0;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (text.compare(start, end - start, line) == 0) ++count;
-    start = end + 1;
-  }
-  return count;
-}
-
 // In a terminal with fewer rows than the screen, more log lines than fit: after the run
 // each one stands once on the terminal or in its scrollback, the notice stays, and the
 // prompt follows below.

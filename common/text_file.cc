@@ -182,6 +182,31 @@ int AtEnd(TextFile& file, bool& end) {
 
 namespace {
 
+// After a run of a line's characters up to the position: at_text_end when the run
+// stopped at the end of the buffered text, else at a CR. Steps over the CR and a LF
+// right after it, or notes the file's Ctrl-Z; ended false when the fill ran out and the
+// line goes on in the next one.
+int StepOverLineEnd(TextFile& file, bool at_text_end, bool& ended) {
+  ended = true;
+  if (at_text_end) {
+    if (file.TextEnd == file.Fill) {
+      ended = false;
+      return kOk;
+    }
+    file.Ended = true;  // the Ctrl-Z
+    return kOk;
+  }
+  ++file.Pos;  // the CR
+  if (file.Pos < file.TextEnd) {
+    if (file.Buffer[file.Pos] == '\n') ++file.Pos;
+    return kOk;
+  }
+  int c;
+  if (int e = PeekChar(file, c)) return e;
+  if (c == '\n') ++file.Pos;
+  return kOk;
+}
+
 // Consumes the characters up to the line's CR and its line end; the first max of them
 // are kept in out (when out is given).
 int ConsumeLine(TextFile& file, char* out, std::size_t max, std::size_t& kept) {
@@ -204,20 +229,9 @@ int ConsumeLine(TextFile& file, char* out, std::size_t max, std::size_t& kept) {
       kept += take;
     }
     file.Pos += run;
-    if (p == end) {
-      if (file.TextEnd == file.Fill) continue;
-      file.Ended = true;  // the Ctrl-Z
-      return kOk;
-    }
-    ++file.Pos;  // the CR
-    if (file.Pos < file.TextEnd) {
-      if (file.Buffer[file.Pos] == '\n') ++file.Pos;
-      return kOk;
-    }
-    int c;
-    if (int e = PeekChar(file, c)) return e;
-    if (c == '\n') ++file.Pos;
-    return kOk;
+    bool ended = false;
+    if (int e = StepOverLineEnd(file, p == end, ended)) return e;
+    if (ended) return kOk;
   }
 }
 
@@ -295,16 +309,9 @@ int ReadLongLine(TextFile& file, std::string& line, std::size_t most, bool& cut)
     }
     line.append(start, run);
     file.Pos += run;
-    if (p == end) {
-      if (file.TextEnd == file.Fill) continue;
-      file.Ended = true;  // the Ctrl-Z
-      return kOk;
-    }
-    ++file.Pos;  // the CR
-    int c;
-    if (int e = PeekChar(file, c)) return e;
-    if (c == '\n') ++file.Pos;
-    return kOk;
+    bool ended = false;
+    if (int e = StepOverLineEnd(file, p == end, ended)) return e;
+    if (ended) return kOk;
   }
 }
 

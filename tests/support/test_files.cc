@@ -190,6 +190,18 @@ std::vector<std::string> SplitCrLf(std::string_view text) {
   return lines;
 }
 
+int CountLines(const std::string& text, const std::string& line) {
+  int count = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (text.compare(start, end - start, line) == 0) ++count;
+    start = end + 1;
+  }
+  return count;
+}
+
 std::string FirstLines(const std::string& text, int n) {
   std::size_t end = 0;
   for (int i = 0; i < n; ++i) end = text.find("\r\n", end) + 2;

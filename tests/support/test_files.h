@@ -80,6 +80,9 @@ std::string CrLf(const std::vector<std::string>& lines);
 // The lines of a CR LF text, each without its CR LF (the last line end dropped; a rest
 // after the last CR LF is a line of its own).
 std::vector<std::string> SplitCrLf(std::string_view text);
+// How many of the LF-separated lines of text are exactly line (a terminal's text, as
+// the harness reads it back).
+int CountLines(const std::string& text, const std::string& line);
 // The first n lines of a CR LF text, each with its CR LF.
 std::string FirstLines(const std::string& text, int n);
 // The messages of a FILEMESS.UTI (an import file), each as its lines without the line

@@ -70,19 +70,6 @@ TEST(ConsoleSize, AnswerGoesOnAfterAResize) {
   EndSession(session);
 }
 
-// The lines of text, each as a whole line, and how many times each stands there.
-int CountLines(const std::string& text, const std::string& line) {
-  int count = 0;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (text.compare(start, end - start, line) == 0) ++count;
-    start = end + 1;
-  }
-  return count;
-}
-
 // A terminal with fewer rows than the screen shows the rows around the cursor and the
 // row last written, the top rows giving way; at the end its notice stays, the rows it
 // never showed follow below it once, and then the prompt.
