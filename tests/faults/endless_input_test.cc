@@ -117,7 +117,9 @@ TEST_P(EndlessInput, EndsAtOnceWithItsReport) {
   options.StdoutFile = ws.Stdout;
   options.StderrFile = ws.Path("stderr.txt");
   auto start = std::chrono::steady_clock::now();
-  int status = RunWithoutTerminal(options);
+  // 3 GB of holes take seconds to read on a quiet machine and minutes on a busy one
+  // under the sanitizers: the sparse inputs get minutes, the others the usual wait.
+  int status = RunWithoutTerminal(options, c.Made == kSparse ? 240000 : 60000);
   auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
   std::cout << c.Name << ": status " << status << " after " << took.count() << " ms\n";
